@@ -1,0 +1,71 @@
+#pragma once
+// Errors as values: an Error carries a message and, optionally, the error it
+// wraps; Result<T> holds either a value or an Error.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace orvik {
+
+class Error {
+ public:
+  explicit Error(std::string message) : message_(std::move(message)) {}
+
+  // An error whose message is "<context>: <cause message>" and which keeps
+  // the cause attached, so callers can still inspect what went wrong below.
+  static Error Wrap(const std::string& context, Error cause) {
+    Error e(context + ": " + cause.message_);
+    e.cause_ = std::make_shared<const Error>(std::move(cause));
+    return e;
+  }
+
+  const std::string& message() const { return message_; }
+  // The wrapped error, or nullptr.
+  const Error* cause() const { return cause_.get(); }
+
+ private:
+  std::string message_;
+  std::shared_ptr<const Error> cause_;
+};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Error& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+// Success or an error, for operations without a value.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(Error error) : error_(std::make_shared<const Error>(std::move(error))) {}  // NOLINT
+
+  static Status Ok() { return Status(); }
+  bool ok() const { return error_ == nullptr; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *error_; }
+
+ private:
+  std::shared_ptr<const Error> error_;
+};
+
+}  // namespace orvik
