@@ -1,0 +1,139 @@
+#pragma once
+// The plain value records that carry what the monitor reads from the state
+// home: jobs, events, series points and keys, and the two halves of a refresh
+// pass.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "json/value.h"
+
+namespace orvik::monitor {
+
+// One job, as the job database, a remote shadow or an event mirror knows it.
+struct JobSummary {
+  std::string JobID;
+  std::string Name;
+  std::string Command;
+  std::string Status;
+  std::optional<std::int64_t> Pid;
+  std::optional<std::int64_t> WorkerPid;
+  std::optional<std::int64_t> ExitCode;
+  std::string CreatedAt;
+  std::string UpdatedAt;
+  std::string StartedAt;
+  std::string EndedAt;
+  std::string StdoutPath;
+  std::string StderrPath;
+  std::string EventsPath;
+  std::vector<std::string> Tags;
+  std::int64_t EventCount = 0;
+  std::string Notes;
+  std::string RunJSON;
+  std::string RemoteID;
+  bool Shadow = false;
+
+  friend bool operator==(const JobSummary&, const JobSummary&) = default;
+};
+
+// One event of a job.
+struct Event {
+  std::string EventID;
+  std::string JobID;
+  std::int64_t Seq = 0;
+  std::string Type;
+  std::string Level;
+  std::string Message;
+  JsonObject Data;
+  std::string Source;
+  std::string CreatedAt;
+
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+// The texts a point takes from its event. One event yields a point per
+// metric, and the model keeps tens of thousands of points per series, so the
+// points of one event share a single copy.
+struct PointStamp {
+  std::string EventID;
+  std::string At;
+  std::string Stage;
+};
+
+// One sample of a metric series.
+class Point {
+ public:
+  Point() = default;
+  Point(std::shared_ptr<const PointStamp> stamp, std::int64_t seq, double x, double y)
+      : stamp_(std::move(stamp)), Seq(seq), X(x), Y(y) {}
+
+  const std::string& EventID() const { return stamp().EventID; }
+  const std::string& At() const { return stamp().At; }
+  const std::string& Stage() const { return stamp().Stage; }
+  const std::shared_ptr<const PointStamp>& Stamp() const { return stamp_; }
+
+ private:
+  const PointStamp& stamp() const;
+  std::shared_ptr<const PointStamp> stamp_;
+
+ public:
+  std::int64_t Seq = 0;
+  double X = 0;
+  double Y = 0;
+};
+
+// Builds a point with its own stamp; convenient where sharing does not matter.
+Point MakePoint(std::string eventID, std::int64_t seq, double x, double y, std::string at = "",
+                std::string stage = "");
+
+// The key of one series: (target job id, metric name).
+struct SeriesKey {
+  std::string JobID;
+  std::string Metric;
+  friend bool operator==(const SeriesKey&, const SeriesKey&) = default;
+};
+
+struct SeriesKeyHash {
+  std::size_t operator()(const SeriesKey& k) const noexcept;
+};
+
+using SeriesMap = std::unordered_map<SeriesKey, std::vector<Point>, SeriesKeyHash>;
+using EventMap = std::unordered_map<std::string, std::vector<Event>>;
+using SeqMap = std::unordered_map<std::string, std::int64_t>;
+
+// What the model asks one refresh pass for. A snapshot: the pass reads it on
+// its own task while the model goes on changing.
+struct RefreshRequest {
+  std::vector<std::string> Targets;  // sorted, at most MaxOverlays
+  SeqMap LastSeq;                    // missing job counts as 0
+  std::vector<JobSummary> KnownJobs;
+};
+
+// What one refresh pass returns. Empty maps stand for absent ones.
+struct RefreshResult {
+  std::vector<JobSummary> Jobs;
+  bool JobsOK = false;
+  EventMap Events;
+  SeriesMap Points;
+  SeqMap LastSeq;
+  std::int64_t Warnings = 0;
+  std::int64_t Malformed = 0;
+  std::string Mode = "sqlite";
+  bool Stale = false;
+  bool Fallback = false;
+  bool Empty = false;
+};
+
+// The run time of a finished job in seconds, or nullopt when a time is
+// missing, unreadable, or the end lies before the start.
+std::optional<double> DurationSeconds(const JobSummary& job);
+
+// The trimmed name, or the job id when the trimmed name is empty.
+std::string DisplayName(const JobSummary& job);
+
+}  // namespace orvik::monitor
