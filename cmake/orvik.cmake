@@ -5,6 +5,8 @@
 function(orvik_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # A program's main.cpp belongs to its executable, not to the library.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(orvik_${name} STATIC ${sources})
     target_include_directories(orvik_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")

@@ -17,7 +17,9 @@ bool digits(std::string_view s, size_t pos, size_t n, int& out) {
   return true;
 }
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leapYear(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
   static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -38,8 +40,9 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 
 std::chrono::system_clock::time_point Instant::TimePoint() const {
   using namespace std::chrono;
-  return system_clock::time_point(duration_cast<system_clock::duration>(std::chrono::seconds(seconds)) +
-                                  duration_cast<system_clock::duration>(nanoseconds(nanos)));
+  return system_clock::time_point(
+      duration_cast<system_clock::duration>(std::chrono::seconds(seconds)) +
+      duration_cast<system_clock::duration>(nanoseconds(nanos)));
 }
 
 std::optional<Instant> ParseRFC3339(std::string_view s) {

@@ -19,14 +19,14 @@ struct JsonValue {
   std::variant<std::nullptr_t, bool, double, std::string, JsonArray, JsonObject> v{nullptr};
 
   JsonValue() = default;
-  JsonValue(std::nullptr_t) {}                                   // NOLINT
-  JsonValue(bool b) : v(b) {}                                    // NOLINT
-  JsonValue(double d) : v(d) {}                                  // NOLINT
-  JsonValue(int i) : v(static_cast<double>(i)) {}                // NOLINT
-  JsonValue(std::string s) : v(std::move(s)) {}                  // NOLINT
-  JsonValue(const char* s) : v(std::string(s)) {}                // NOLINT
-  JsonValue(JsonArray a) : v(std::move(a)) {}                    // NOLINT
-  JsonValue(JsonObject o) : v(std::move(o)) {}                   // NOLINT
+  JsonValue(std::nullptr_t) {}                     // NOLINT
+  JsonValue(bool b) : v(b) {}                      // NOLINT
+  JsonValue(double d) : v(d) {}                    // NOLINT
+  JsonValue(int i) : v(static_cast<double>(i)) {}  // NOLINT
+  JsonValue(std::string s) : v(std::move(s)) {}    // NOLINT
+  JsonValue(const char* s) : v(std::string(s)) {}  // NOLINT
+  JsonValue(JsonArray a) : v(std::move(a)) {}      // NOLINT
+  JsonValue(JsonObject o) : v(std::move(o)) {}     // NOLINT
 
   bool IsNull() const { return std::holds_alternative<std::nullptr_t>(v); }
   const bool* AsBool() const { return std::get_if<bool>(&v); }

@@ -1,0 +1,26 @@
+#pragma once
+// Strict UTF-8 decoding, one code point at a time.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvik {
+
+struct DecodedRune {
+  char32_t rune;     // the code point, or kInvalidRune
+  std::size_t size;  // bytes consumed: 1 for an invalid byte
+};
+
+inline constexpr char32_t kInvalidRune = 0xFFFFFFFF;
+inline constexpr char32_t kReplacementRune = 0xFFFD;
+
+// Decodes the code point at s[pos] (pos < s.size()). Overlong forms,
+// surrogates, values above U+10FFFF and cut sequences are invalid; an invalid
+// sequence consumes exactly one byte.
+DecodedRune DecodeRune(std::string_view s, std::size_t pos);
+
+// Appends the UTF-8 encoding of r (which must be a valid code point).
+void AppendRune(std::string& out, char32_t r);
+
+}  // namespace orvik

@@ -1,0 +1,80 @@
+#pragma once
+// The dashboard's whole state. The model is a value: Update works on a copy
+// and returns it changed; commands never touch it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "config/config.h"
+#include "monitor/records/records.h"
+
+namespace orvik::monitor {
+
+class Querier;
+
+// Which panel the up and down keys act on.
+enum class focus : int { focusJobs = 0, focusCharts = 1, focusLower = 2 };
+inline constexpr int focusCount = 3;
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+struct Model {
+  Config cfg;
+  std::shared_ptr<Querier> q;
+  int width = 0;
+  int height = 0;
+  bool ready = false;
+  bool dark = false;
+  std::int64_t gen = 0;
+  int selected = 0;
+  std::unordered_map<std::string, bool> pinned;
+  std::unordered_map<std::string, int> jobByID;
+  std::vector<JobSummary> jobs;
+  SeriesMap points;
+  EventMap events;
+  SeqMap lastSeq;
+  std::int64_t warnings = 0;
+  std::int64_t malformed = 0;
+  std::vector<std::string> metrics;
+  int chartFocus = 0;
+  bool liveTail = true;
+  std::unordered_map<int, std::pair<double, double>> views;
+  std::unordered_map<int, double> crosshair;
+  enum focus focus = focus::focusJobs;
+  bool showEvents = true;
+  bool showLogs = false;
+  bool showSlowest = false;
+  bool logLoading = false;
+  std::vector<std::string> logTail;
+  std::string logTailJob;
+  std::string logTailErr;
+  int lowerScroll = 0;
+  bool loading = true;
+  std::optional<std::chrono::system_clock::time_point> staleSince;
+  std::chrono::system_clock::time_point lastRefresh{};  // the epoch stands for "never"
+  std::string mode = "sqlite";
+  bool empty = false;
+  std::string emptyMsg;
+  bool help = false;
+  bool quit = false;
+
+  // Where "now" comes from; tests pin it so ages and stamps are exact.
+  Clock now = [] { return std::chrono::system_clock::now(); };
+
+  // The one definition of the selected job.
+  std::string selectedJobID() const;
+  std::optional<JobSummary> selectedJob() const;
+  void bumpGen() { ++gen; }
+};
+
+// The initial model for the settings and the run's one Querier.
+Model New(const Config& cfg, std::shared_ptr<Querier> q);
+
+}  // namespace orvik::monitor

@@ -1,0 +1,72 @@
+#include "monitor/records/records.h"
+
+#include <gtest/gtest.h>
+
+namespace orvik::monitor {
+namespace {
+
+TEST(DurationSeconds, Table) {
+  struct Case {
+    std::string start, end;
+    std::optional<double> want;
+  } cases[] = {
+      {"2024-01-01T10:00:00Z", "2024-01-01T10:01:30.5Z", 90.5},
+      {"2024-01-01T10:00:00+02:00", "2024-01-01T08:00:01Z", 1.0},
+      {"2024-01-01T10:00:00Z", "2024-01-01T10:00:00Z", 0.0},
+      {"2024-01-01T10:00:01Z", "2024-01-01T10:00:00Z", std::nullopt},
+      {"", "2024-01-01T10:00:00Z", std::nullopt},
+      {"2024-01-01T10:00:00Z", "", std::nullopt},
+      {"2024-01-01 10:00:00", "2024-01-01T10:00:00Z", std::nullopt},
+      {"2024-01-01T10:00:00Z", "yesterday", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    JobSummary j;
+    j.StartedAt = c.start;
+    j.EndedAt = c.end;
+    EXPECT_EQ(DurationSeconds(j), c.want) << c.start << " .. " << c.end;
+  }
+}
+
+TEST(DisplayName, TrimsOrFallsBackToID) {
+  struct Case {
+    std::string name, want;
+  } cases[] = {{"  train  ", "train"}, {"   ", "job-1"}, {"", "job-1"}, {"\ta b\n", "a b"}};
+  for (const auto& c : cases) {
+    JobSummary j;
+    j.JobID = "job-1";
+    j.Name = c.name;
+    EXPECT_EQ(DisplayName(j), c.want);
+  }
+}
+
+TEST(RefreshResult, StartsAsSqliteWithNothing) {
+  RefreshResult r;
+  EXPECT_EQ(r.Mode, "sqlite");
+  EXPECT_FALSE(r.JobsOK || r.Stale || r.Fallback || r.Empty);
+  EXPECT_TRUE(r.Events.empty() && r.Points.empty() && r.LastSeq.empty());
+  EXPECT_EQ(r.Warnings, 0);
+  EXPECT_EQ(r.Malformed, 0);
+}
+
+TEST(Point, SharesItsStampAndReadsEmptyWithout) {
+  Point p = MakePoint("ev-1", 3, 1.5, 2.5, "2024-01-01T00:00:00Z", "train");
+  Point q(p.Stamp(), 3, 1.5, 7.0);
+  EXPECT_EQ(q.EventID(), "ev-1");
+  EXPECT_EQ(q.Stage(), "train");
+  EXPECT_EQ(p.Stamp().get(), q.Stamp().get());
+  Point none;
+  EXPECT_EQ(none.EventID(), "");
+  EXPECT_EQ(none.At(), "");
+}
+
+TEST(SeriesKey, HashesByValue) {
+  SeriesMap m;
+  m[SeriesKey{"a", "loss"}].push_back(MakePoint("e", 1, 1, 1));
+  m[SeriesKey{"a", "loss"}].push_back(MakePoint("e", 2, 2, 2));
+  m[SeriesKey{"b", "loss"}].push_back(MakePoint("e", 1, 1, 1));
+  EXPECT_EQ(m.size(), 2u);
+  EXPECT_EQ(m.at(SeriesKey{"a", "loss"}).size(), 2u);
+}
+
+}  // namespace
+}  // namespace orvik::monitor
