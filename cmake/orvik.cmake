@@ -32,5 +32,6 @@ function(orvik_tests name)
                         GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(orvik_${name}_tests
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,10 +1,49 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "cli/cli.h"
+#include "config/config.h"
+#include "monitor/model/model.h"
+#include "monitor/model/program_model.h"
+#include "monitor/sources/querier.h"
+#include "tui/program.h"
 
 namespace orvik::cli {
 
-// The full-screen monitor is wired in here once the model and the terminal
-// runtime exist.
-int runMonitor(const std::string&) {
+namespace {
+
+// Closes the run's Querier however runMonitor returns; the program loop has
+// given the terminal back by then.
+class CloseOnExit {
+ public:
+  explicit CloseOnExit(std::shared_ptr<monitor::Querier> q) : q_(std::move(q)) {}
+  ~CloseOnExit() {
+    if (q_) q_->Close();
+  }
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+ private:
+  std::shared_ptr<monitor::Querier> q_;
+};
+
+}  // namespace
+
+int runMonitor(const std::string& home) {
+  const Config cfg = DefaultConfig(home);
+  std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
+  CloseOnExit closer(q);
+
+  monitor::ProgramModel program{monitor::New(cfg, q)};
+  auto finished = tui::RunProgram(std::move(program));
+  if (!finished.ok()) {
+    const std::string line = "orvik monitor: " + finished.error().message() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return 1;
+  }
   return 0;
 }
 

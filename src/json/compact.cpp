@@ -1,0 +1,153 @@
+// The compact one-line encoding of a data map, as the event table shows it.
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+#include "json/utf8.h"
+
+namespace orvik {
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+void appendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  out.push_back(hexDigits[(code >> 12) & 0xF]);
+  out.push_back(hexDigits[(code >> 8) & 0xF]);
+  out.push_back(hexDigits[(code >> 4) & 0xF]);
+  out.push_back(hexDigits[code & 0xF]);
+}
+
+void appendString(std::string& out, std::string_view s) {
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        // Escaped so that the text is safe to embed in HTML.
+        case '<':
+        case '>':
+        case '&':
+          appendUnicodeEscape(out, c);
+          break;
+        default:
+          if (c < 0x20) {
+            appendUnicodeEscape(out, c);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    char32_t rune = 0;
+    const std::size_t n = utf8::DecodeRune(s.substr(i), rune);
+    if (n == 1) {
+      out += "\\ufffd";
+    } else if (rune == 0x2028 || rune == 0x2029) {
+      // Line and paragraph separators end lines in JavaScript.
+      appendUnicodeEscape(out, static_cast<unsigned>(rune));
+    } else {
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  out.push_back('"');
+}
+
+void appendNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    // JSON has no form for these; decoded data never holds them.
+    out += "null";
+    return;
+  }
+  char buf[64];
+  const double mag = std::fabs(d);
+  if (mag == 0 || (mag >= 1e-6 && mag < 1e21)) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    out.append(buf, res.ptr);
+    return;
+  }
+  const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  // to_chars writes at least two exponent digits (1e-07); keep only the
+  // significant ones (1e-7).
+  const auto e = text.find('e');
+  out.append(text.substr(0, e + 2));  // mantissa, 'e' and the sign
+  std::string_view digits = text.substr(e + 2);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  out.append(digits);
+}
+
+void appendValue(std::string& out, const JsonValue& v);
+
+void appendObject(std::string& out, const JsonObject& obj) {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [key, value] : obj) {
+    if (!first) out.push_back(',');
+    first = false;
+    appendString(out, key);
+    out.push_back(':');
+    appendValue(out, value);
+  }
+  out.push_back('}');
+}
+
+void appendValue(std::string& out, const JsonValue& v) {
+  if (v.IsNull()) {
+    out += "null";
+  } else if (const bool* b = v.AsBool()) {
+    out += *b ? "true" : "false";
+  } else if (const double* d = v.AsNumber()) {
+    appendNumber(out, *d);
+  } else if (const std::string* s = v.AsString()) {
+    appendString(out, *s);
+  } else if (const JsonArray* a = v.AsArray()) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < a->size(); ++i) {
+      if (i > 0) out.push_back(',');
+      appendValue(out, (*a)[i]);
+    }
+    out.push_back(']');
+  } else if (const JsonObject* o = v.AsObject()) {
+    appendObject(out, *o);
+  }
+}
+
+}  // namespace
+
+std::string CompactJSON(const JsonObject& data) {
+  if (data.empty()) return "";
+  std::string out;
+  appendObject(out, data);
+  return out;
+}
+
+}  // namespace orvik

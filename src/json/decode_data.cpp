@@ -1,0 +1,18 @@
+#include <string_view>
+#include <utility>
+
+#include "json/json.h"
+
+namespace orvik {
+
+std::pair<JsonObject, bool> decodeData(std::string_view raw) {
+  if (raw.empty()) return {JsonObject{}, true};
+  const SanitizedJSON clean = sanitizeJSONNumbers(raw);
+  auto decoded = DecodeJSON(clean.text());
+  if (!decoded) return {JsonObject{}, false};
+  if (decoded->IsNull()) return {JsonObject{}, true};
+  if (auto* obj = std::get_if<JsonObject>(&decoded->v)) return {std::move(*obj), true};
+  return {JsonObject{}, false};
+}
+
+}  // namespace orvik

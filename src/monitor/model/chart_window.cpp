@@ -1,0 +1,109 @@
+#include "monitor/model/chart_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "monitor/model/palette.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+bool validIndex(const Model& m, int idx) {
+  return idx >= 0 && idx < static_cast<int>(m.metrics.size());
+}
+
+// A stored window must stay usable for drawing and for further zooms, so
+// windows whose bounds overflowed are never stored.
+bool finiteWindow(double min, double max) {
+  return std::isfinite(min) && std::isfinite(max);
+}
+
+}  // namespace
+
+std::optional<xWindow> metricWindow(const Model& m, int idx) {
+  if (!validIndex(m, idx)) return std::nullopt;
+  if (auto it = m.views.find(idx); it != m.views.end()) {
+    return xWindow{it->second.first, it->second.second};
+  }
+  auto w = autoWindow(m, idx);
+  if (!w) return std::nullopt;
+  return padRange(w->min, w->max, autoWindowPadFrac, autoWindowMinPad);
+}
+
+std::optional<xWindow> autoWindow(const Model& m, int idx) {
+  if (!validIndex(m, idx)) return std::nullopt;
+  const std::string& metric = m.metrics[static_cast<size_t>(idx)];
+  std::optional<xWindow> out;
+  for (const auto& job : visibleOverlayJobs(m, metric)) {
+    auto it = m.points.find(SeriesKey{job.JobID, metric});
+    if (it == m.points.end()) continue;
+    for (const auto& p : it->second) {
+      if (!std::isfinite(p.X)) continue;
+      if (!out) {
+        out = xWindow{p.X, p.X};
+      } else {
+        out->min = std::min(out->min, p.X);
+        out->max = std::max(out->max, p.X);
+      }
+    }
+  }
+  return out;
+}
+
+xWindow padRange(double min, double max, double frac, double minPad) {
+  const double span = max - min;
+  const double margin = span < singleXSpan ? std::max(std::fabs(min) * frac, minPad) : span * frac;
+  return {min - margin, max + margin};
+}
+
+Model zoomChartAt(Model m, int idx, double anchor, double factor) {
+  auto w = metricWindow(m, idx);
+  if (!w) return m;
+  const double r = (w->max - w->min) * factor;
+  if (!(r > 0) || std::isinf(r)) return m;
+  const double lo = anchor - r / 2;
+  const double hi = anchor + r / 2;
+  if (!finiteWindow(lo, hi)) return m;
+  m.views[idx] = {lo, hi};
+  m.liveTail = false;
+  return m;
+}
+
+Model zoomChart(Model m, double factor) {
+  if (m.metrics.empty()) return m;
+  const int idx = m.chartFocus;
+  auto w = metricWindow(m, idx);
+  if (!w) return m;
+  double anchor = w->min + (w->max - w->min) * 0.5;
+  if (auto it = m.crosshair.find(idx); it != m.crosshair.end()) anchor = it->second;
+  return zoomChartAt(std::move(m), idx, anchor, factor);
+}
+
+Model panChart(Model m, double frac) {
+  if (m.metrics.empty()) return m;
+  const int idx = m.chartFocus;
+  auto w = metricWindow(m, idx);
+  if (!w) return m;
+  const double shift = (w->max - w->min) * frac;
+  const double lo = w->min + shift;
+  const double hi = w->max + shift;
+  if (!finiteWindow(lo, hi)) return m;
+  m.views[idx] = {lo, hi};
+  m.liveTail = false;
+  return m;
+}
+
+std::optional<double> chartXAt(const Model& m, const chartRect& cr, int column) {
+  auto w = metricWindow(m, cr.metric);
+  if (!w) return std::nullopt;
+  const int plotW = cr.w - chartPlotInset;
+  if (plotW <= 0) return std::nullopt;
+  double x = w->min + (column - cr.x - chartPlotLeft) * (w->max - w->min) / plotW;
+  if (std::isnan(x)) return std::nullopt;
+  if (x < w->min) x = w->min;
+  if (x > w->max) x = w->max;
+  return x;
+}
+
+}  // namespace orvik::monitor

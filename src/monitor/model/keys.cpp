@@ -1,0 +1,156 @@
+#include "monitor/model/keys.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "monitor/model/chart_window.h"
+#include "monitor/model/commands.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+constexpr double panStep = 0.2;
+constexpr double zoomInFactor = 0.6;
+constexpr double zoomOutFactor = 1.7;
+
+bool isAny(const std::string& k, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    if (k == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
+  const std::string k = key.Text();
+
+  if (k == "ctrl+c" || k == "q") {
+    m.quit = true;
+    return {std::move(m), quitCmd()};
+  }
+  if (m.help) {
+    // The overlay covers the dashboard, so keys meant for it go nowhere.
+    if (k == "?") m.help = false;
+    return {std::move(m), Cmd{}};
+  }
+
+  if (k == "?") {
+    m.help = true;
+  } else if (isAny(k, {"up", "k"})) {
+    moveUp(m);
+  } else if (isAny(k, {"down", "j"})) {
+    moveDown(m);
+  } else if (k == "tab") {
+    cycleFocus(m, 1);
+  } else if (k == "shift+tab") {
+    cycleFocus(m, -1);
+  } else if (k == "enter") {
+    togglePinSelected(m);
+  } else if (isAny(k, {"left", "["})) {
+    m = panChart(std::move(m), -panStep);
+  } else if (isAny(k, {"right", "]"})) {
+    m = panChart(std::move(m), panStep);
+  } else if (isAny(k, {"+", "=", "pgup"})) {
+    m = zoomChart(std::move(m), zoomInFactor);
+  } else if (isAny(k, {"-", "_", "pgdown"})) {
+    m = zoomChart(std::move(m), zoomOutFactor);
+  } else if (k == "t") {
+    resetLiveTail(m);
+  } else if (k == "l") {
+    return toggleLogs(std::move(m));
+  } else if (k == "e") {
+    toggleEvents(m);
+  } else if (k == "s") {
+    toggleSlowest(m);
+  }
+  return {std::move(m), Cmd{}};
+}
+
+std::pair<Model, Cmd> toggleLogs(Model m) {
+  m.showLogs = !m.showLogs;
+  m.lowerScroll = 0;
+  if (!m.showLogs) {
+    m.logLoading = false;
+    return {std::move(m), Cmd{}};
+  }
+  m.showEvents = false;
+  m.showSlowest = false;
+  m.logLoading = true;
+  Cmd tail = logTailCmd(m);
+  return {std::move(m), std::move(tail)};
+}
+
+void cycleFocus(Model& m, int delta) {
+  const int next = ((static_cast<int>(m.focus) + delta) % focusCount + focusCount) % focusCount;
+  m.focus = static_cast<enum focus>(next);
+}
+
+void moveUp(Model& m) {
+  switch (m.focus) {
+    case focus::focusJobs:
+      if (m.selected > 0) {
+        --m.selected;
+        m.bumpGen();
+      }
+      break;
+    case focus::focusCharts:
+      if (m.chartFocus > 0) --m.chartFocus;
+      break;
+    case focus::focusLower:
+      ++m.lowerScroll;
+      break;
+  }
+}
+
+void moveDown(Model& m) {
+  switch (m.focus) {
+    case focus::focusJobs:
+      if (m.selected < static_cast<int>(m.jobs.size()) - 1) {
+        ++m.selected;
+        m.bumpGen();
+      }
+      break;
+    case focus::focusCharts:
+      if (m.chartFocus < static_cast<int>(m.metrics.size()) - 1) ++m.chartFocus;
+      break;
+    case focus::focusLower:
+      if (m.lowerScroll > 0) --m.lowerScroll;
+      break;
+  }
+}
+
+void togglePinSelected(Model& m) {
+  const std::string id = m.selectedJobID();
+  if (id.empty()) return;
+  if (m.pinned.erase(id) == 0) m.pinned[id] = true;
+  m.bumpGen();
+}
+
+void toggleEvents(Model& m) {
+  m.showEvents = !m.showEvents;
+  if (m.showEvents) {
+    m.showLogs = false;
+    m.showSlowest = false;
+  }
+  m.lowerScroll = 0;
+}
+
+void toggleSlowest(Model& m) {
+  m.showSlowest = !m.showSlowest;
+  if (m.showSlowest) {
+    m.showEvents = false;
+    m.showLogs = false;
+    m.logLoading = false;
+  }
+  m.lowerScroll = 0;
+}
+
+void resetLiveTail(Model& m) {
+  m.liveTail = true;
+  m.views.clear();
+  m.crosshair.clear();
+}
+
+}  // namespace orvik::monitor

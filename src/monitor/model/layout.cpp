@@ -1,0 +1,163 @@
+#include "monitor/model/layout.h"
+
+#include <algorithm>
+
+namespace orvik::monitor {
+
+namespace {
+
+int ceilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
+
+}  // namespace
+
+int clamp(int v, int lo, int hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+
+bool inRect(int px, int py, const rect& r) {
+  return px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h;
+}
+
+layout computeLayout(const Model& m) {
+  layout l;
+  l.statusY = m.height - 1;
+  if (!m.ready || m.width < m.cfg.MinWidth || m.height < m.cfg.MinHeight) return l;
+
+  const int width = m.width;
+  const int height = m.height;
+  const int lowerH = clamp((height - 2) * 35 / 100, 6, 18);
+  const int avail = height - lowerH;
+  l.lower = {0, avail - statusH, width, lowerH};
+  l.header = {0, 0, width, headerH};
+
+  // One blank row on each side of the body when there is room for it.
+  int bodyTop = headerH + panelGap;
+  int bodyBottom = avail - statusH - panelGap;
+  if (bodyBottom - bodyTop < 2) {
+    bodyTop = headerH;
+    bodyBottom = avail - statusH;
+  }
+  const int bodyH = bodyBottom - bodyTop;
+  l.body = {0, bodyTop, width, bodyH};
+
+  if (width < narrowBelowW) return collapseToNarrow(m, std::move(l), bodyTop, bodyBottom, width);
+
+  const int available = width - 2 * panelGap;
+  int jobsW = available / 3;
+  int metricsW = available / 3;
+  const int chartsW = available - 2 * (available / 3);
+
+  // The chart area takes what the side panels can spare above their minimums.
+  if (chartsW < chartsMinW) {
+    int need = chartsMinW - chartsW;
+    int take = std::min(need, jobsW - jobsMinW);
+    if (take > 0) {
+      jobsW -= take;
+      need -= take;
+    }
+    take = std::min(need, metricsW - metricsMinW);
+    if (take > 0) metricsW -= take;
+  }
+  if (metricsW < metricsMinW) {
+    const int take = std::min(metricsMinW - metricsW, jobsW - jobsMinW);
+    if (take > 0) {
+      jobsW -= take;
+      metricsW += take;
+    }
+  }
+  if (jobsW < jobsMinW) {
+    const int take = std::min(jobsMinW - jobsW, metricsW - metricsMinW);
+    if (take > 0) {
+      metricsW -= take;
+      jobsW += take;
+    }
+  }
+
+  l.jobs = {0, bodyTop, jobsW, bodyH};
+  l.metrics = {jobsW + panelGap, bodyTop, metricsW, bodyH};
+  l.chartsArea = {jobsW + metricsW + 2 * panelGap, bodyTop, width - jobsW - metricsW - 2 * panelGap,
+                  bodyH};
+  const int cols = l.chartsArea.w >= twoChartColumnsW ? 2 : 1;
+  l.charts = chartRects(m, l.chartsArea, cols);
+  return l;
+}
+
+layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, int width) {
+  l.narrow = true;
+  const int bodyH = bodyBottom - bodyTop;
+  int jobsH = clamp(bodyH * 45 / 100, 3, 14);
+  if (bodyH - jobsH - panelGap <= 0) jobsH = bodyH;
+  l.jobs = {0, bodyTop, width, jobsH};
+
+  const int chartTop = bodyTop + jobsH + panelGap;
+  if (bodyBottom - chartTop > 0) {
+    l.chartsArea = {0, chartTop, width, bodyBottom - chartTop};
+    l.charts = chartRects(m, l.chartsArea, 1);
+  }
+  l.metrics = {};
+  return l;
+}
+
+std::vector<chartRect> chartRects(const Model& m, rect area, int cols) {
+  std::vector<chartRect> out;
+  const int n = static_cast<int>(m.metrics.size());
+  if (n == 0 || area.empty()) return out;
+
+  if (cols <= 0) cols = 1;
+  if (n < cols) cols = n;
+  int cellW = (area.w - (cols - 1)) / cols;
+  if (cellW < MinChartWidth) {
+    cols = 1;
+    cellW = area.w;
+  }
+
+  int rows = ceilDiv(n, cols);
+  int cellH = area.h / rows;
+  if (cellH < MinChartHeight) {
+    rows = std::max(1, area.h / MinChartHeight);
+    cellH = area.h / rows;
+  }
+
+  // When metrics are left over, keep the bottom row free for the notice that
+  // says so, as long as that costs no cell and no cell gets too short.
+  if (n > cols * rows && cellH > MinChartHeight && area.h > 1) {
+    const int effH = area.h - 1;
+    const int wantRows = ceilDiv(n, cols);
+    int r2 = wantRows;
+    int c2 = effH / wantRows;
+    if (c2 < MinChartHeight) {
+      r2 = std::max(1, effH / MinChartHeight);
+      c2 = effH / r2;
+    }
+    if (cols * r2 >= cols * rows && c2 >= MinChartHeight) {
+      rows = r2;
+      cellH = c2;
+    }
+  }
+
+  for (int i = 0; i < n && i / cols < rows; ++i) {
+    const int c = i % cols;
+    const int r = i / cols;
+    const int x = area.x + c * (cellW + panelGap);
+    const int y = area.y + r * cellH;
+    int w = cellW;
+    if (x + w > area.x + area.w) w = area.w - c * (cellW + panelGap);
+    int h = cellH;
+    if (y + h > area.y + area.h) h = area.h - r * cellH;
+    if (w <= 0 || h <= 0) break;
+    chartRect cr;
+    cr.x = x;
+    cr.y = y;
+    cr.w = w;
+    cr.h = h;
+    cr.metric = i;
+    out.push_back(cr);
+  }
+  return out;
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,78 @@
+#pragma once
+// The screen layout: which rectangle of the terminal each panel is drawn
+// into, and the grid of chart cells. It is a pure function of the model and
+// is recomputed for every frame and every mouse event, so what is drawn and
+// what the mouse hits always agree.
+
+#include <vector>
+
+#include "monitor/model/model.h"
+
+namespace orvik::monitor {
+
+// A screen rectangle in terminal cells; x counts columns from the left edge,
+// y rows from the top. A rectangle with w or h not above 0 is empty.
+struct rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+
+  bool empty() const { return w <= 0 || h <= 0; }
+  friend bool operator==(const rect&, const rect&) = default;
+};
+
+// One chart cell: its rectangle and the index into Model::metrics of the
+// metric drawn in it.
+struct chartRect : rect {
+  int metric = 0;
+  friend bool operator==(const chartRect&, const chartRect&) = default;
+};
+
+// Every panel rectangle of one frame.
+struct layout {
+  rect header;
+  rect body;
+  rect jobs;
+  rect metrics;  // empty in the narrow layout
+  std::vector<chartRect> charts;
+  rect chartsArea;
+  rect lower;
+  int statusY = 0;
+  bool narrow = false;
+};
+
+inline constexpr int headerH = 6;
+inline constexpr int statusH = 2;
+inline constexpr int panelGap = 1;
+inline constexpr int jobsMinW = 26;
+inline constexpr int metricsMinW = 30;
+inline constexpr int chartsMinW = 44;
+inline constexpr int MinChartWidth = 16;
+inline constexpr int MinChartHeight = 5;
+inline constexpr int jobBlockHeight = 3;
+
+// Below this width the jobs panel sits above the charts and the metrics
+// panel is left out.
+inline constexpr int narrowBelowW = 110;
+// A chart area at least this wide holds two columns of charts.
+inline constexpr int twoChartColumnsW = 84;
+
+// The layout for the model's size and metric count; every rectangle is empty
+// before the first window size and on a terminal below the minimum size.
+layout computeLayout(const Model& m);
+
+// The narrow variant of the body row: jobs on top, one column of charts below.
+layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, int width);
+
+// The chart cells of an area, filled row by row in metric order; metrics that
+// do not fit get no cell.
+std::vector<chartRect> chartRects(const Model& m, rect area, int cols);
+
+// lo when v < lo, hi when v > hi, else v.
+int clamp(int v, int lo, int hi);
+
+// Whether the cell (px, py) lies in r; an empty rectangle holds no cell.
+bool inRect(int px, int py, const rect& r);
+
+}  // namespace orvik::monitor

@@ -1,0 +1,40 @@
+#pragma once
+// The monitor's own messages, and the message and command types of its
+// program loop.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "monitor/records/records.h"
+#include "tui/command.h"
+#include "tui/message.h"
+
+namespace orvik::monitor {
+
+// The refresh timer fired; the next pass is due.
+struct tickMsg {
+  std::chrono::system_clock::time_point At;
+};
+
+// One finished refresh pass, tagged with the generation it was asked under.
+struct refreshMsg {
+  std::int64_t Gen = 0;
+  RefreshResult Result;
+};
+
+// The log tail of one job, tagged with the generation it was asked under.
+struct logTailMsg {
+  std::int64_t Gen = 0;
+  std::string JobID;
+  std::vector<std::string> Lines;
+  std::optional<Error> Err;
+};
+
+using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg>;
+using Cmd = tui::Cmd<Msg>;
+
+}  // namespace orvik::monitor

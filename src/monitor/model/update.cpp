@@ -1,0 +1,187 @@
+#include "monitor/model/update.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+#include <variant>
+
+#include "monitor/model/commands.h"
+#include "monitor/model/keys.h"
+#include "monitor/model/mouse.h"
+#include "monitor/series/series_store.h"
+#include "tui/color.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+constexpr const char* emptyStateMsg =
+    "no jobs found: jobs.sqlite is missing and no event mirrors are present";
+
+// Appends `more` to `list` and keeps only its newest `limit` entries.
+template <class T>
+void appendCapped(std::vector<T>& list, const std::vector<T>& more, std::int64_t limit) {
+  list.insert(list.end(), more.begin(), more.end());
+  const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+  if (list.size() > cap) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(cap));
+}
+
+Model applyLogTail(Model m, const logTailMsg& msg) {
+  // A tail asked for under an older selection or pin set, or for a job that
+  // is no longer the selected one, belongs to a pane the user left.
+  if (msg.Gen != m.gen || msg.JobID != m.selectedJobID()) return m;
+  m.logLoading = false;
+  m.logTailJob = msg.JobID;
+  m.logTail = msg.Lines;
+  m.logTailErr = msg.Err ? msg.Err->message() : "";
+  return m;
+}
+
+Model applyMouse(Model m, const tui::MouseMsg& msg) {
+  if (msg.action != tui::MouseAction::Press) return m;
+  MouseInput in{msg.x, msg.y, msg.button == tui::MouseButton::WheelUp};
+  if (msg.IsWheel()) return handleMouseWheel(std::move(m), in);
+  return handleMouseClick(std::move(m), in);
+}
+
+}  // namespace
+
+Cmd Init(const Model& m) {
+  return Cmd::Batch({Cmd::RequestBackgroundColor(), refreshCmd(m)});
+}
+
+std::pair<Model, Cmd> Update(Model m, const Msg& msg) {
+  return std::visit(
+      [&m](const auto& v) -> std::pair<Model, Cmd> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, tickMsg>) {
+          Cmd next = refreshCmd(m);
+          return {std::move(m), std::move(next)};
+        } else if constexpr (std::is_same_v<T, refreshMsg>) {
+          if (v.Gen == m.gen) return applyRefresh(std::move(m), v.Result);
+          // Dropped: the pass fetched for a selection or pin set that is gone.
+          // Starting the next pass at once keeps the chain going and brings
+          // the new targets' events without waiting for a timer.
+          Cmd next = refreshCmd(m);
+          return {std::move(m), std::move(next)};
+        } else if constexpr (std::is_same_v<T, logTailMsg>) {
+          return {applyLogTail(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, tui::WindowSizeMsg>) {
+          m.width = v.width;
+          m.height = v.height;
+          m.ready = true;
+          return {std::move(m), Cmd{}};
+        } else if constexpr (std::is_same_v<T, tui::KeyMsg>) {
+          return handleKey(std::move(m), v);
+        } else if constexpr (std::is_same_v<T, tui::MouseMsg>) {
+          return {applyMouse(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
+          // An answer that could not be read counts as dark.
+          m.dark = tui::IsDark(tui::Color{v.r, v.g, v.b, v.ok});
+          return {std::move(m), Cmd{}};
+        } else {
+          return {std::move(m), Cmd{}};
+        }
+      },
+      msg);
+}
+
+std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
+  if (res.JobsOK) setJobs(m, res.Jobs);
+
+  for (const auto& [jobID, evs] : res.Events) {
+    appendCapped(m.events[jobID], evs, m.cfg.EventLimit);
+    const std::int64_t seq = lastSeqOf(evs);
+    auto it = m.lastSeq.find(jobID);
+    if (it == m.lastSeq.end()) {
+      if (seq > 0) m.lastSeq.emplace(jobID, seq);
+    } else if (it->second < seq) {
+      it->second = seq;
+    }
+  }
+
+  if (!res.Points.empty()) {
+    for (const auto& [key, pts] : res.Points) appendCapped(m.points[key], pts, m.cfg.SeriesCap);
+    rebuildMetrics(m);
+  }
+
+  m.warnings += res.Warnings;
+  m.malformed = std::max(m.malformed, res.Malformed);
+
+  m.mode = res.Mode;
+  m.loading = false;
+  const auto now = m.now();
+  m.lastRefresh = now;
+  if (res.Stale) {
+    m.staleSince = now;
+  } else {
+    m.staleSince.reset();
+  }
+
+  if (res.Empty && m.jobs.empty()) {
+    m.empty = true;
+    m.emptyMsg = emptyStateMsg;
+  } else {
+    m.empty = false;
+  }
+
+  Cmd next = tickCmd(m);
+  return {std::move(m), std::move(next)};
+}
+
+void setJobs(Model& m, std::vector<JobSummary> jobs) {
+  m.jobs = std::move(jobs);
+  m.jobByID.clear();
+  for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
+
+  if (m.jobs.empty()) {
+    m.selected = 0;
+    m.pinned.clear();
+    return;
+  }
+  const int n = static_cast<int>(m.jobs.size());
+  if (m.selected >= n) m.selected = n - 1;
+  std::erase_if(m.pinned, [&m](const auto& entry) { return !m.jobByID.contains(entry.first); });
+}
+
+void rebuildMetrics(Model& m) {
+  const std::set<std::string> names = metricSet(m);
+  m.metrics.assign(names.begin(), names.end());
+  const int n = static_cast<int>(m.metrics.size());
+  if (m.chartFocus >= n) m.chartFocus = n > 0 ? n - 1 : 0;
+}
+
+std::vector<std::string> loadTargets(const Model& m) {
+  std::set<std::string> ids;
+  if (std::string sel = m.selectedJobID(); !sel.empty()) ids.insert(std::move(sel));
+  for (const auto& job : m.jobs) {
+    auto it = m.pinned.find(job.JobID);
+    if (it != m.pinned.end() && it->second) ids.insert(job.JobID);
+  }
+  std::vector<std::string> out(ids.begin(), ids.end());
+  const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(m.cfg.MaxOverlays, 0));
+  if (out.size() > cap) out.resize(cap);
+  return out;
+}
+
+std::chrono::nanoseconds nextInterval(const Model& m) {
+  const bool running = std::any_of(m.jobs.begin(), m.jobs.end(),
+                                   [](const JobSummary& j) { return j.Status == "running"; });
+  return running ? m.cfg.RefreshRunning : m.cfg.RefreshIdle;
+}
+
+std::set<std::string> metricSet(const Model& m) {
+  std::set<std::string> names;
+  for (const auto& entry : m.points) names.insert(entry.first.Metric);
+  return names;
+}
+
+SeqMap lastSeqSnapshot(const Model& m) {
+  return m.lastSeq;
+}
+
+std::vector<JobSummary> jobsSnapshot(const Model& m) {
+  return m.jobs;
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,45 @@
+#pragma once
+// The per-pass builder of metric series: turns the new events of a job into
+// one point list per (job, metric), and hands what it built to the refresh
+// result.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/value.h"
+#include "monitor/records/records.h"
+
+namespace orvik::monitor {
+
+struct SeriesStore {
+  SeriesMap Points;
+  EventMap Events;
+  std::int64_t Warnings = 0;
+
+  // Adds one job's new events (oldest first): "metric" and "progress" events
+  // become points; every event is kept. Lists are trimmed to the newest
+  // seriesCap points and eventCap events.
+  void Ingest(const std::string& jobID, const std::vector<Event>& events, std::int64_t seriesCap,
+              std::int64_t eventCap);
+};
+
+SeriesStore NewSeriesStore();
+
+// The value as a finite float when it is a number; nullopt for every other
+// kind (text that looks like a number included) and for NaN or infinities.
+std::optional<double> numericValue(const JsonValue& v);
+
+// The stage label of an event: "stage" when it is non-empty text, else
+// "phase" when it is non-empty text, else "".
+std::string eventStage(const JsonObject& data);
+
+// The highest Seq of the events, counting from 0.
+std::int64_t lastSeqOf(const std::vector<Event>& events);
+
+// Appends the store's events and points to the result, raises its LastSeq
+// entries and adds the store's warnings. The request is not consulted.
+void mergeStoreIntoResult(SeriesStore&& store, const RefreshRequest& req, RefreshResult& result);
+
+}  // namespace orvik::monitor

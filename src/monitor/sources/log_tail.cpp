@@ -1,0 +1,116 @@
+// The log pane's reader: the end of a job's stdout and stderr files, read
+// with one positioned read whatever the size of the file.
+
+#include "monitor/sources/log_tail.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+namespace orvik::monitor {
+
+namespace {
+
+Error systemError(int err) {
+  return Error(std::error_code(err, std::generic_category()).message());
+}
+
+}  // namespace
+
+LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_t lineLimit) {
+  LogTail tail;
+  // Non-blocking so that a FIFO in place of the log cannot stall the reader.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    // A job without a log (or with the empty path) simply has no lines.
+    if (errno != ENOENT) tail.Err = systemError(errno);
+    return tail;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    tail.Err = systemError(errno);
+    ::close(fd);
+    return tail;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    tail.Err = systemError(EISDIR);
+    ::close(fd);
+    return tail;
+  }
+
+  const std::int64_t size = std::max<std::int64_t>(0, st.st_size);
+  const std::int64_t start = std::max<std::int64_t>(0, size - std::max<std::int64_t>(0, byteLimit));
+  std::string block(static_cast<std::size_t>(size - start), '\0');
+  std::size_t got = 0;
+  while (got < block.size()) {
+    const ssize_t n = ::pread(fd, block.data() + got, block.size() - got,
+                              static_cast<off_t>(start + static_cast<std::int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      tail.Err = systemError(errno);
+      ::close(fd);
+      return tail;
+    }
+    // A file cut short since its size was read just yields fewer bytes.
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  block.resize(got);
+
+  std::string_view text(block);
+  if (start > 0) {
+    // The block starts inside a line; that partial line is not shown.
+    const auto nl = text.find('\n');
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+  }
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const auto nl = text.find('\n', from);
+    if (nl == std::string_view::npos) {
+      if (from < text.size()) lines.emplace_back(text.substr(from));
+      break;
+    }
+    lines.emplace_back(text.substr(from, nl - from));
+    from = nl + 1;
+  }
+  const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(0, lineLimit));
+  if (lines.size() > keep) {
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
+  }
+  tail.Lines = std::move(lines);
+  return tail;
+}
+
+std::vector<std::string> combineTails(const std::vector<std::string>& out,
+                                      const std::vector<std::string>& err) {
+  if (err.empty()) return out;
+  if (out.empty()) return err;
+  std::vector<std::string> lines;
+  lines.reserve(out.size() + err.size());
+  for (const auto& l : out) lines.push_back("[stdout] " + l);
+  for (const auto& l : err) lines.push_back("[stderr] " + l);
+  return lines;
+}
+
+JobLogs ReadJobLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                    std::int64_t byteLimit, std::int64_t lineLimit) {
+  const LogTail out = ReadLogTail(stdoutPath, byteLimit, lineLimit);
+  const LogTail err = ReadLogTail(stderrPath, byteLimit, lineLimit);
+  JobLogs logs;
+  if (out.Err) logs.Err = "stdout: " + out.Err->message();
+  if (err.Err) {
+    if (!logs.Err.empty()) logs.Err += "; ";
+    logs.Err += "stderr: " + err.Err->message();
+  }
+  logs.Lines = combineTails(out.Lines, err.Lines);
+  return logs;
+}
+
+}  // namespace orvik::monitor

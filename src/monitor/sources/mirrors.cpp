@@ -1,0 +1,184 @@
+// The event mirror files: one JSON object per line, appended by the job
+// service. They are read only when the job database cannot be, and only
+// their tail, so a long history costs nothing.
+
+#include "monitor/sources/mirrors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "config/paths.h"
+#include "json/json.h"
+#include "monitor/series/series_store.h"
+#include "monitor/sources/line_reader.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+constexpr std::string_view mirrorSuffix = ".jsonl";
+
+// One mirror line with its JSON types checked, before the checks of the
+// event rules (type present, seq positive).
+struct jsonlEvent {
+  std::string EventID;
+  std::string JobID;
+  std::int64_t Seq = 0;
+  std::string Type;
+  std::string Level;
+  std::optional<std::string> Message;
+  JsonObject Data;
+  std::string Source;
+  std::string CreatedAt;
+};
+
+// A null leaves the field at its zero value, like a missing key; any other
+// kind than text is a malformed line.
+bool takeText(const JsonFields& fields, std::string_view key, std::string& out) {
+  auto it = fields.find(key);
+  if (it == fields.end() || it->second.Value.IsNull()) return true;
+  const std::string* s = it->second.Value.AsString();
+  if (s == nullptr) return false;
+  out = *s;
+  return true;
+}
+
+std::optional<jsonlEvent> decodeJSONLEvent(std::string_view line) {
+  auto decoded = DecodeJSONFields(line);
+  if (!decoded) return std::nullopt;
+  const JsonFields& fields = *decoded;
+  jsonlEvent ev;
+  if (!takeText(fields, "event_id", ev.EventID) || !takeText(fields, "job_id", ev.JobID) ||
+      !takeText(fields, "type", ev.Type) || !takeText(fields, "level", ev.Level) ||
+      !takeText(fields, "source", ev.Source) || !takeText(fields, "created_at", ev.CreatedAt)) {
+    return std::nullopt;
+  }
+  if (auto it = fields.find("seq"); it != fields.end() && !it->second.Value.IsNull()) {
+    // Sequence numbers are integers: 3.0, 1e3 and numbers past 64 bits are
+    // not.
+    if (!it->second.IsInteger) return std::nullopt;
+    ev.Seq = it->second.Integer;
+  }
+  if (auto it = fields.find("message"); it != fields.end() && !it->second.Value.IsNull()) {
+    const std::string* s = it->second.Value.AsString();
+    if (s == nullptr) return std::nullopt;
+    ev.Message = *s;
+  }
+  if (auto it = fields.find("data"); it != fields.end() && !it->second.Value.IsNull()) {
+    const JsonObject* obj = it->second.Value.AsObject();
+    if (obj == nullptr) return std::nullopt;
+    ev.Data = *obj;
+  }
+  return ev;
+}
+
+class fdCloser {
+ public:
+  explicit fdCloser(int fd) : fd_(fd) {}
+  ~fdCloser() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  fdCloser(const fdCloser&) = delete;
+  fdCloser& operator=(const fdCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<Event> parseJSONL(std::string_view line) {
+  auto decoded = decodeJSONLEvent(line);
+  if (!decoded || decoded->Type.empty() || decoded->Seq <= 0) return std::nullopt;
+  Event e;
+  e.EventID = std::move(decoded->EventID);
+  e.JobID = std::move(decoded->JobID);
+  e.Seq = decoded->Seq;
+  e.Type = std::move(decoded->Type);
+  e.Level = std::move(decoded->Level);
+  e.Message = decoded->Message.value_or("");
+  e.Data = std::move(decoded->Data);
+  e.Source = std::move(decoded->Source);
+  e.CreatedAt = std::move(decoded->CreatedAt);
+  return e;
+}
+
+std::vector<Event> readJSONLTail(const std::string& path, std::int64_t lastSeq,
+                                 std::int64_t& malformed) {
+  std::vector<Event> out;
+  // Non-blocking so that a FIFO in place of the file cannot stall the pass.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return out;
+  fdCloser closer(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return out;
+
+  const std::int64_t start = std::max<std::int64_t>(0, st.st_size - jsonlTailBytes);
+  LineReader reader(fd, start, jsonlInitialLineBuffer, jsonlMaxLineBuffer);
+  // Starting mid-file, the first line is most likely the cut-off end of an
+  // older line: it only counts when it stands on its own as an event.
+  bool firstLinePending = start > 0;
+  std::string_view line;
+  while (reader.Next(line)) {
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (firstLinePending) {
+      firstLinePending = false;
+      auto first = decodeJSONLEvent(line);
+      if (!first || first->EventID.empty()) continue;
+    }
+    auto event = parseJSONL(line);
+    if (!event) {
+      if (malformed < maxMalformedWarnings) ++malformed;
+      continue;
+    }
+    if (event->Seq > lastSeq) out.push_back(std::move(*event));
+  }
+  return out;
+}
+
+std::vector<JobSummary> discoverJobs(const Config& cfg) {
+  namespace fs = std::filesystem;
+  std::vector<JobSummary> jobs;
+  std::error_code ec;
+  fs::directory_iterator it(cfg.EventsDir, ec);
+  if (ec) return {};
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return {};
+    const std::string name = it->path().filename().string();
+    if (name.size() < mirrorSuffix.size() || !name.ends_with(mirrorSuffix)) continue;
+    // Like a listing's entry type: a symbolic link is not a directory.
+    std::error_code typeErr;
+    if (it->symlink_status(typeErr).type() == fs::file_type::directory) continue;
+    JobSummary job;
+    job.JobID = name.substr(0, name.size() - mirrorSuffix.size());
+    job.Name = job.JobID;
+    job.Status = "unknown";
+    jobs.push_back(std::move(job));
+  }
+  if (ec) return {};
+  std::sort(jobs.begin(), jobs.end(),
+            [](const JobSummary& a, const JobSummary& b) { return a.JobID < b.JobID; });
+  return jobs;
+}
+
+void loadEventsJSONL(const Config& cfg, const RefreshRequest& req, RefreshResult& res) {
+  SeriesStore store = NewSeriesStore();
+  std::int64_t malformed = 0;
+  for (const std::string& id : req.Targets) {
+    const std::string path = JoinPath(cfg.EventsDir, id + std::string(mirrorSuffix));
+    auto seqIt = req.LastSeq.find(id);
+    const std::int64_t lastSeq = seqIt == req.LastSeq.end() ? 0 : seqIt->second;
+    std::vector<Event> events = readJSONLTail(path, lastSeq, malformed);
+    if (!events.empty()) store.Ingest(id, events, cfg.SeriesCap, cfg.EventLimit);
+  }
+  mergeStoreIntoResult(std::move(store), req, res);
+  res.Malformed = malformed;
+}
+
+}  // namespace orvik::monitor

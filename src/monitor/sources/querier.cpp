@@ -1,0 +1,287 @@
+#include "monitor/sources/querier.h"
+
+#include <sys/stat.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/json.h"
+#include "monitor/series/series_store.h"
+#include "monitor/sources/mirrors.h"
+#include "monitor/sources/remote_shadows.h"
+#include "state/column_reader.h"
+#include "state/wal_probe.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// Running and orphaned jobs first, then the rest; newest first within each.
+constexpr const char* jobsSQL =
+    "SELECT j.job_id, j.name, j.command, j.status, j.pid, j.worker_pid, j.stop_requested_at, "
+    "j.created_at, j.updated_at, j.exit_code, j.started_at, j.ended_at, j.tags_json, j.notes, "
+    "j.run_json, j.stdout_path, j.stderr_path, j.events_path, "
+    "(SELECT COUNT(*) FROM events e WHERE e.job_id = j.job_id) AS event_count "
+    "FROM jobs j "
+    "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, "
+    "j.updated_at DESC, j.created_at DESC "
+    "LIMIT ?";
+
+constexpr const char* eventsSQL =
+    "SELECT event_id, job_id, seq, type, level, message, data_json, source, created_at "
+    "FROM events WHERE job_id = ? AND seq > ? ORDER BY seq ASC LIMIT ?";
+
+// Tags are a JSON array of texts; anything else means no tags.
+std::vector<std::string> decodeTags(const std::string& text) {
+  if (text.empty() || text == "null") return {};
+  auto decoded = DecodeJSON(text);
+  if (!decoded) return {};
+  const JsonArray* array = decoded->AsArray();
+  if (array == nullptr) return {};
+  std::vector<std::string> tags;
+  tags.reserve(array->size());
+  for (const JsonValue& v : *array) {
+    const std::string* s = v.AsString();
+    if (s == nullptr) return {};
+    tags.push_back(*s);
+  }
+  return tags;
+}
+
+JobSummary readJob(ColumnReader& col) {
+  JobSummary job;
+  job.JobID = col.Text(0);
+  job.Name = col.TextOrEmpty(1);
+  job.Command = col.Text(2);
+  job.Status = col.Text(3);
+  job.Pid = col.OptionalInt(4);
+  job.WorkerPid = col.OptionalInt(5);
+  (void)col.TextOrEmpty(6);  // stop_requested_at: read, not shown
+  job.CreatedAt = col.Text(7);
+  job.UpdatedAt = col.Text(8);
+  job.ExitCode = col.OptionalInt(9);
+  job.StartedAt = col.TextOrEmpty(10);
+  job.EndedAt = col.TextOrEmpty(11);
+  std::string tags = col.Text(12);
+  job.Notes = col.TextOrEmpty(13);
+  job.RunJSON = col.TextOrEmpty(14);
+  job.StdoutPath = col.Text(15);
+  job.StderrPath = col.Text(16);
+  job.EventsPath = col.Text(17);
+  job.EventCount = col.Int(18);
+  if (!col.error()) job.Tags = decodeTags(tags);
+  return job;
+}
+
+Event readEvent(ColumnReader& col) {
+  Event ev;
+  ev.EventID = col.Text(0);
+  ev.JobID = col.Text(1);
+  ev.Seq = col.Int(2);
+  ev.Type = col.Text(3);
+  ev.Level = col.Text(4);
+  ev.Message = col.TextOrEmpty(5);
+  std::string data = col.Text(6);
+  ev.Source = col.Text(7);
+  ev.CreatedAt = col.Text(8);
+  // Undecodable data is an empty map, not an error.
+  if (!col.error()) ev.Data = decodeData(data).first;
+  return ev;
+}
+
+void markFailure(const Status& s, RefreshResult& res) {
+  if (isBusy(s)) {
+    res.Stale = true;
+  } else {
+    res.Fallback = true;
+    res.Mode = "fallback";
+  }
+}
+
+}  // namespace
+
+Querier::Querier(Config cfg) : cfg_(std::move(cfg)) {}
+
+Querier::~Querier() {
+  Close();
+}
+
+std::shared_ptr<Querier> NewQuerier(const Config& cfg) {
+  return std::make_shared<Querier>(cfg);
+}
+
+void Querier::Close() {
+  std::shared_ptr<ReadOnlyDB> db;
+  std::shared_ptr<ReadOnlyDB> active;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    closed_ = true;
+    db = std::move(db_);
+    db_.reset();
+    active = active_.lock();
+    active_.reset();
+  }
+  // A pass still inside a statement holds its own reference: cancelling
+  // makes it stop at once, and the connection closes when it lets go.
+  if (db) db->Cancel();
+  if (active) active->Cancel();
+}
+
+Result<std::shared_ptr<ReadOnlyDB>> Querier::open(Deadline deadline) {
+  bool immutable = IsWALWithoutShm(cfg_.DBPath);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (closed_) return Error(CanceledText);
+    // A job database deleted or replaced since it was opened is opened
+    // afresh, as a new run would.
+    if (db_ && !db_->StillNames(cfg_.DBPath)) db_.reset();
+    if (!immutable && db_) {
+      active_ = db_;
+      return db_;
+    }
+  }
+  // Opening and pinging run without the lock so that Close never waits for a
+  // busy database; Close reaches the new connection through active_.
+  auto opened = immutable ? OpenImmutable(cfg_.DBPath, deadline)
+                          : OpenReadOnlyBusy(cfg_.DBPath, cfg_.DBBusyTimeoutMS, deadline);
+  if (!opened) return opened.error();
+  return openForPass(std::move(*opened), deadline);
+}
+
+Result<std::shared_ptr<ReadOnlyDB>> Querier::openForPass(std::shared_ptr<ReadOnlyDB> db,
+                                                         Deadline deadline) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (closed_) return Error(CanceledText);
+    active_ = db;
+  }
+  Status ping = db->Ping(deadline);
+  if (!ping) return ping.error();
+  if (db->immutable()) return db;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (closed_) return Error(CanceledText);
+  if (!db_) db_ = db;
+  return db_;
+}
+
+Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) {
+  std::vector<JobSummary> jobs;
+  Status s = db.Run(deadline, [&](SQLite::Database& conn) -> Status {
+    SQLite::Statement st(conn, jobsSQL);
+    st.bind(1, static_cast<int64_t>(cfg_.JobLimit));
+    while (st.executeStep()) {
+      ColumnReader col(st);
+      JobSummary job = readJob(col);
+      if (col.error()) return *col.error();
+      jobs.push_back(std::move(job));
+    }
+    return Status();
+  });
+  if (!s) return s;
+  res.Jobs = std::move(jobs);
+  res.JobsOK = true;
+  return s;
+}
+
+Status Querier::loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshRequest& req,
+                           RefreshResult& res) {
+  SeriesStore store = NewSeriesStore();
+  Status s = db.Run(deadline, [&](SQLite::Database& conn) -> Status {
+    SQLite::Statement st(conn, eventsSQL);
+    for (const std::string& jobID : req.Targets) {
+      auto last = req.LastSeq.find(jobID);
+      st.reset();
+      st.bind(1, jobID);
+      st.bind(2, static_cast<int64_t>(last == req.LastSeq.end() ? 0 : last->second));
+      st.bind(3, static_cast<int64_t>(cfg_.EventBatchLimit));
+      std::vector<Event> events;
+      while (st.executeStep()) {
+        ColumnReader col(st);
+        Event ev = readEvent(col);
+        if (col.error()) return *col.error();
+        events.push_back(std::move(ev));
+      }
+      if (!events.empty()) store.Ingest(jobID, events, cfg_.SeriesCap, cfg_.EventLimit);
+    }
+    return Status();
+  });
+  if (!s) return s;
+  mergeStoreIntoResult(std::move(store), req, res);
+  return s;
+}
+
+void Querier::readRemoteShadows(RefreshResult& res) {
+  if (cfg_.RemoteDBPath.empty()) return;
+  struct stat st {};
+  if (::stat(cfg_.RemoteDBPath.c_str(), &st) != 0) return;
+  auto rows = LoadRemoteShadows(cfg_.RemoteDBPath);
+  if (!rows) {
+    ++res.Warnings;
+    return;
+  }
+  std::vector<JobSummary> shadows = ProjectShadows(*rows);
+  res.Jobs.insert(res.Jobs.end(), std::make_move_iterator(shadows.begin()),
+                  std::make_move_iterator(shadows.end()));
+}
+
+RefreshResult Querier::Refresh(Deadline deadline, const RefreshRequest& req) {
+  try {
+    return refresh(deadline, req);
+  } catch (const std::exception&) {
+    // Nothing may escape a pass; a pass that could not finish keeps what the
+    // model has, like a busy one.
+    RefreshResult res;
+    res.Stale = true;
+    return res;
+  }
+}
+
+RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
+  RefreshResult res;
+  auto db = open(deadline);
+  if (!db) {
+    if (isBusy(db.error())) {
+      res.Stale = true;
+      return res;
+    }
+    res.Fallback = true;
+    res.Mode = "fallback";
+    if (req.KnownJobs.empty()) {
+      res.Jobs = discoverJobs(cfg_);
+      res.JobsOK = true;
+      res.Empty = res.Jobs.empty();
+    }
+    if (!req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
+    return res;
+  }
+  ReadOnlyDB& conn = **db;
+  if (Status s = loadJobs(deadline, conn, res); !s) markFailure(s, res);
+  if (!res.Stale) readRemoteShadows(res);
+  if (!res.Stale && !req.Targets.empty()) {
+    if (Status s = loadEvents(deadline, conn, req, res); !s) markFailure(s, res);
+  }
+  if (res.Fallback && !req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
+  return res;
+}
+
+bool isBusy(const Error& err) {
+  std::string msg = err.message();
+  std::transform(msg.begin(), msg.end(), msg.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"locked", "busy", "deadline exceeded", "context canceled"}) {
+    if (msg.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool isBusy(const Status& status) {
+  return !status.ok() && isBusy(status.error());
+}
+
+}  // namespace orvik::monitor

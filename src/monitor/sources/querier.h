@@ -1,0 +1,70 @@
+#pragma once
+// The one data-access object of a run: the lazily opened read-only job
+// database, the reads of one refresh pass, and the pass itself.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "base/result.h"
+#include "config/config.h"
+#include "monitor/records/records.h"
+#include "state/read_only_db.h"
+
+namespace orvik::monitor {
+
+class Querier {
+ public:
+  explicit Querier(Config cfg);
+  // Closes the database.
+  ~Querier();
+  Querier(const Querier&) = delete;
+  Querier& operator=(const Querier&) = delete;
+
+  // Closes the job database and cancels a pass still reading it. Final and
+  // idempotent: later passes read nothing and come back stale.
+  void Close();
+
+  // One refresh pass under the deadline. Never fails: every problem ends up
+  // in the result's flags and counters.
+  RefreshResult Refresh(Deadline deadline, const RefreshRequest& req);
+
+  const Config& config() const { return cfg_; }
+
+  // The steps of a pass, open to tests.
+
+  // The job database for this pass. The read-only connection is opened and
+  // pinged on the first pass that can, then kept until the file is deleted
+  // or replaced. A WAL database with no -shm file (no writer has it open) is
+  // instead read through an immutable connection that lives only as long as
+  // the pass holds it.
+  Result<std::shared_ptr<ReadOnlyDB>> open(Deadline deadline);
+  // Fills res.Jobs and sets res.JobsOK; leaves res untouched on failure.
+  Status loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res);
+  // Adds the targets' new events, their points, LastSeq and warnings; leaves
+  // res untouched on failure.
+  Status loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshRequest& req,
+                    RefreshResult& res);
+
+ private:
+  RefreshResult refresh(Deadline deadline, const RefreshRequest& req);
+  void readRemoteShadows(RefreshResult& res);
+  Result<std::shared_ptr<ReadOnlyDB>> openForPass(std::shared_ptr<ReadOnlyDB> db,
+                                                  Deadline deadline);
+
+  const Config cfg_;
+  std::mutex mu_;
+  std::shared_ptr<ReadOnlyDB> db_;
+  // The connection of the pass in flight, so Close can cancel it.
+  std::weak_ptr<ReadOnlyDB> active_;
+  bool closed_ = false;
+};
+
+std::shared_ptr<Querier> NewQuerier(const Config& cfg);
+
+// Busy conditions only mean "try again next pass": a lock, the pass's
+// deadline, a cancellation. Everything else is a real failure.
+bool isBusy(const Error& err);
+bool isBusy(const Status& status);
+
+}  // namespace orvik::monitor

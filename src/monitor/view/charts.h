@@ -1,0 +1,81 @@
+#pragma once
+// The chart panel: one boxed braille line chart per chart cell of the layout,
+// each showing one metric with one coloured line per job.
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "monitor/model/layout.h"
+#include "monitor/model/model.h"
+#include "monitor/records/records.h"
+#include "tui/canvas.h"
+#include "tui/style.h"
+
+namespace orvik::monitor {
+
+// Job id -> colour slot, computed once per frame for all charts.
+using slotMap = std::unordered_map<std::string, int>;
+
+// A job as one chart draws it.
+struct drawJob {
+  JobSummary job;
+  int slot = 0;  // 0 when the slot map has no entry
+  bool pinned = false;
+};
+
+// A drawn job with its points inside the chart's x window, in stored order.
+struct seriesPts {
+  drawJob dj;
+  std::vector<Point> pts;
+};
+
+// The jobs a chart draws, and how many jobs with data it leaves out.
+struct chartJobs {
+  std::vector<drawJob> draw;
+  int hidden = 0;
+};
+
+// A chart's vertical range and the points of each drawn job.
+struct chartDomainResult {
+  double minY = 0;
+  double maxY = 1;
+  std::vector<seriesPts> series;
+};
+
+// The whole chart area: l.chartsArea.h lines.
+std::string renderCharts(const Model& m, const layout& l);
+
+// One boxed chart: cr.h lines of cr.w columns.
+std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots);
+
+// Unpinned jobs with data (the selected one first), then pinned ones, cut to
+// MaxOverlays: when too many jobs have data, pinned jobs are left out first.
+chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots);
+
+// The visible points of every drawn job and the y range they span.
+chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
+                              const std::string& metric, double minX, double maxX);
+
+// The job's points for the metric with minX <= X <= maxX, in stored order.
+std::vector<Point> filteredPoints(const Model& m, const std::string& jobID,
+                                  const std::string& metric, double minX, double maxX);
+
+// A w x h canvas over the given ranges with grey axes and compact labels.
+tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY);
+
+// The job's line in its slot colour (bold for the selected job), one
+// connected line per segment, thinned where a segment is dense.
+void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
+                      double maxX);
+
+// Lines between consecutive points and a dot on the last one.
+void drawSegment(tui::LineChart& c, const std::vector<Point>& seg, const tui::Style& style);
+
+// The point closest in X to target, the earliest on a tie.
+std::optional<Point> nearestPoint(const std::vector<Point>& pts, double target);
+
+std::optional<Point> lastPoint(const std::vector<Point>& pts);
+
+}  // namespace orvik::monitor

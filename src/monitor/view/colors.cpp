@@ -1,0 +1,39 @@
+#include "monitor/view/colors.h"
+
+namespace orvik::monitor {
+
+tui::Color borderColor() {
+  return tui::Color::Hex(borderHex);
+}
+
+tui::Color titleColor(bool dark) {
+  return tui::Color::Hex(dark ? "#c9c9c9" : "#3a3a3a");
+}
+
+tui::Color statusColor(std::string_view status, bool dark) {
+  if (status == "failed") return tui::Color::Hex(dark ? "#e66767" : "#e34948");
+  if (status == "running") return tui::Color::Hex("#008300");
+  if (status == "orphaned") return tui::Color::Hex(dark ? "#d95926" : "#eb6834");
+  if (status == "cancelled") return tui::Color::Hex(dark ? "#c98500" : "#eda100");
+  if (status == "completed") return tui::Color::Hex(dark ? "#3987e5" : "#2a78d6");
+  return borderColor();
+}
+
+std::string statusIcon(std::string_view status) {
+  if (status == "failed") return "✗";
+  if (status == "running") return "●";
+  if (status == "orphaned") return "!";
+  if (status == "cancelled") return "■";
+  if (status == "completed") return "✓";
+  return "?";
+}
+
+tui::Style titleStyle(bool dark) {
+  return tui::Style().Bold().Foreground(titleColor(dark));
+}
+
+std::string styledTitle(std::string_view title, bool dark) {
+  return titleStyle(dark).Render(title);
+}
+
+}  // namespace orvik::monitor

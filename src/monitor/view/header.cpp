@@ -1,0 +1,161 @@
+#include "monitor/view/header.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <vector>
+
+#include "base/rfc3339.h"
+#include "monitor/view/colors.h"
+#include "monitor/view/panel.h"
+#include "monitor/view/progress.h"
+#include "monitor/view/status_bar.h"
+#include "tui/blocks.h"
+#include "tui/style.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// The badge colours are the light-background status colours in both themes.
+constexpr const char* runningHex = "#008300";
+constexpr const char* completedHex = "#2a78d6";
+constexpr const char* failedHex = "#e34948";
+constexpr const char* cancelledHex = "#eda100";
+constexpr const char* orphanedHex = "#eb6834";
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+tui::Style fg(const char* hex) {
+  return tui::Style().Foreground(tui::Color::Hex(hex));
+}
+
+}  // namespace
+
+std::chrono::system_clock::time_point nowOf(const Model& m) {
+  return m.now ? m.now() : std::chrono::system_clock::now();
+}
+
+summaryCounts summary(const Model& m) {
+  summaryCounts c;
+  for (const JobSummary& j : m.jobs) {
+    if (j.Status == "running") {
+      ++c.running;
+    } else if (j.Status == "completed") {
+      ++c.completed;
+    } else if (j.Status == "failed") {
+      ++c.failed;
+    } else if (j.Status == "cancelled") {
+      ++c.cancelled;
+    } else if (j.Status == "orphaned") {
+      ++c.orphaned;
+    } else {
+      ++c.other;
+    }
+    c.events += j.EventCount;
+  }
+  return c;
+}
+
+int attentionCount(const Model& m) {
+  const summaryCounts c = summary(m);
+  int n = c.failed + c.orphaned;
+  for (const JobSummary& j : m.jobs) {
+    if (j.Status != "running") continue;
+    const double p = jobProgressPercent(m, j.JobID);
+    if (p >= 0 && p < 100) ++n;
+  }
+  return n;
+}
+
+std::chrono::nanoseconds ageOf(std::string_view ts, std::chrono::system_clock::time_point now) {
+  using std::chrono::nanoseconds;
+  const std::optional<Instant> at = ParseRFC3339(ts);
+  if (!at) return nanoseconds(0);
+  // Whole seconds first: a far-past year would overflow a nanosecond count.
+  const std::int64_t nowNs =
+      std::chrono::duration_cast<nanoseconds>(now.time_since_epoch()).count();
+  const std::int64_t nowSec = nowNs / 1'000'000'000;
+  const std::int64_t nowFrac = nowNs % 1'000'000'000;
+  constexpr std::int64_t maxSec = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
+  const std::int64_t secs = nowSec - at->seconds;  // both well inside int64 seconds
+  if (secs > maxSec) return nanoseconds::max();
+  const std::int64_t age = secs * 1'000'000'000 + (nowFrac - at->nanos);
+  return nanoseconds(age > 0 ? age : 0);
+}
+
+std::chrono::nanoseconds oldestRunningAge(const Model& m) {
+  const auto now = nowOf(m);
+  std::chrono::nanoseconds oldest(0);
+  for (const JobSummary& j : m.jobs) {
+    if (j.Status != "running") continue;
+    const auto age = ageOf(j.CreatedAt, now);
+    if (age > oldest) oldest = age;
+  }
+  return oldest;
+}
+
+std::string formatAge(std::chrono::nanoseconds d) {
+  using namespace std::chrono;
+  if (d <= nanoseconds(0)) return "0s";
+  const auto h = duration_cast<hours>(d).count();
+  const auto m = duration_cast<minutes>(d).count() % 60;
+  const auto s = duration_cast<seconds>(d).count() % 60;
+  if (h > 0) return fmt::format("{}h{:02}m", h, m);
+  return fmt::format("{}m{:02}s", m, s);
+}
+
+std::string statusBadge(std::string_view label, int count, tui::Color colour) {
+  const std::string text = fmt::format("{} {}", label, count);
+  if (count == 0) return tui::Style().Faint().Render(text);
+  return tui::Style().Foreground(colour).Render(text);
+}
+
+std::string renderSummaryHeader(const Model& m, const rect& r) {
+  const std::string title = styledTitle("Orvik monitor", m.dark);
+  const summaryCounts c = summary(m);
+
+  std::vector<std::string> badges = {
+      statusBadge("running", c.running, tui::Color::Hex(runningHex)),
+      statusBadge("completed", c.completed, tui::Color::Hex(completedHex)),
+      statusBadge("failed", c.failed, tui::Color::Hex(failedHex)),
+      statusBadge("cancelled", c.cancelled, tui::Color::Hex(cancelledHex)),
+      statusBadge("orphaned", c.orphaned, tui::Color::Hex(orphanedHex)),
+  };
+  if (c.other > 0) badges.push_back(fg(borderHex).Render(fmt::format("other {}", c.other)));
+
+  const int attention = attentionCount(m);
+  const std::string attentionLine = attention < 1
+                                        ? tui::Style().Faint().Render("attention 0")
+                                        : tui::Style()
+                                              .Bold()
+                                              .Foreground(tui::Color::Hex(failedHex))
+                                              .Render(fmt::format("attention {}", attention));
+
+  std::vector<std::string> totals = {fmt::format("jobs {}", m.jobs.size()),
+                                     fmt::format("events {}", c.events)};
+  if (!m.pinned.empty()) totals.push_back(fmt::format("pinned {}", m.pinned.size()));
+  const auto oldest = oldestRunningAge(m);
+  if (oldest > std::chrono::nanoseconds(0)) totals.push_back("oldest running " + formatAge(oldest));
+
+  const tui::Style faint = tui::Style().Faint();
+  std::vector<std::string> meta = {faint.Render("mode " + m.mode),
+                                   faint.Render("refresh " + refreshAge(m.lastRefresh, nowOf(m)))};
+  if (m.staleSince) meta.push_back(fg(cancelledHex).Render("stale"));
+  if (m.malformed > 0)
+    meta.push_back(fg(failedHex).Render(fmt::format("malformed {}", m.malformed)));
+  if (m.warnings > 0) meta.push_back(fg(borderHex).Render(fmt::format("warn {}", m.warnings)));
+
+  const std::string body = tui::JoinVertical(
+      {join(badges, "  "), attentionLine, join(totals, " · "), join(meta, "  ·  ")});
+  return panelBox(r, title, body);
+}
+
+}  // namespace orvik::monitor

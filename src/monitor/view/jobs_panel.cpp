@@ -1,0 +1,100 @@
+#include "monitor/view/jobs_panel.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "monitor/records/records.h"
+#include "monitor/view/colors.h"
+#include "monitor/view/panel.h"
+#include "monitor/view/progress.h"
+#include "monitor/view/text.h"
+#include "tui/style.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+const tui::Style& selectedStyle() {
+  static const tui::Style s = tui::Style()
+                                  .Bold()
+                                  .Foreground(tui::Color::Hex("#171717"))
+                                  .Background(tui::Color::Hex("#FCBC32"));
+  return s;
+}
+
+std::string factsLine(const JobSummary& j) {
+  std::string facts = fmt::format("evt {}", j.EventCount);
+  if (!j.Tags.empty()) {
+    facts += " · tags ";
+    for (std::size_t t = 0; t < j.Tags.size(); ++t) {
+      if (t > 0) facts += ",";
+      facts += safeText(j.Tags[t]);
+    }
+  }
+  if (j.ExitCode) facts += fmt::format(" · exit {}", *j.ExitCode);
+  return facts;
+}
+
+}  // namespace
+
+std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
+  const JobSummary& j = m.jobs[static_cast<std::size_t>(i)];
+  const bool selected = i == m.selected;
+
+  std::string prefix = selected ? ">" : " ";
+  prefix += statusIcon(j.Status);
+  prefix += m.pinned.count(j.JobID) > 0 ? "P" : " ";
+  prefix += " ";
+
+  std::string status = safeText(j.Status);
+  if (tui::Width(status) > innerW - 2) status = truncate(status, innerW - 2);
+  const int nameAreaW = std::max(innerW - tui::Width(status) - 1, 1);
+
+  const std::string name = truncate(safeText(DisplayName(j)), nameAreaW - tui::Width(prefix));
+  std::string row1 = fillLine(prefix + name, nameAreaW) + " " + status;
+
+  std::string row2;
+  const double pct = jobProgressPercent(m, j.JobID);
+  if (pct >= 0) {
+    row2 = fillLine(
+        "  " + progressBar(pct, std::max(innerW - 7, 1)) + " " + fmt::format("{:.0f}%", pct),
+        innerW);
+  } else {
+    // A blank row keeps every block three rows high.
+    row2 = std::string(static_cast<std::size_t>(std::max(innerW, 0)), ' ');
+  }
+
+  std::string row3 = fillLine("  " + truncate(factsLine(j), std::max(innerW - 2, 0)), innerW);
+
+  if (selected) {
+    return {selectedStyle().Render(row1), selectedStyle().Render(row2),
+            selectedStyle().Render(row3)};
+  }
+  const tui::Style faint = tui::Style().Faint();
+  return {tui::Style().Foreground(statusColor(j.Status, m.dark)).Render(row1), faint.Render(row2),
+          faint.Render(row3)};
+}
+
+std::string renderJobs(const Model& m, const rect& r) {
+  const std::string title =
+      m.jobs.empty() ? std::string("Jobs") : fmt::format("Jobs ({})", m.jobs.size());
+  const int innerW = r.w - 2;
+  const int contentH = r.h - 2;
+
+  std::string content;
+  int lines = 0;
+  for (int i = 0; i < static_cast<int>(m.jobs.size()) && lines < contentH; ++i) {
+    for (const std::string& row : jobBlock(m, i, innerW)) {
+      if (lines == contentH) break;
+      if (lines > 0) content += "\n";
+      content += row;
+      ++lines;
+    }
+  }
+  return panelBox(r, styledTitle(title, m.dark), content);
+}
+
+}  // namespace orvik::monitor

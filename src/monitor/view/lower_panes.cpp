@@ -1,0 +1,173 @@
+#include "monitor/view/lower_panes.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "json/json.h"
+#include "monitor/view/colors.h"
+#include "monitor/view/header.h"
+#include "monitor/view/pad_right.h"
+#include "monitor/view/panel.h"
+#include "monitor/view/text.h"
+#include "tui/blocks.h"
+#include "tui/style.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+constexpr const char* hintText = "press e: event table · l: log tail · s: slowest runs · ?: help";
+constexpr const char* slowestTitle = "Slowest runs · top 20 by runtime";
+constexpr int slowestCount = 20;
+
+// Event table columns. The reserve is 4 less than the fixed columns and
+// separators take (12 + 6 + 10 + 7 + 5), so full rows overrun the pane by up
+// to 4 columns and the pane's edge cuts the end of the data column.
+constexpr int timeW = 12;
+constexpr int typeW = 10;
+constexpr int levelW = 7;
+constexpr int eventReserveW = 36;
+constexpr int minMessageDataW = 12;
+
+// Slowest-runs columns.
+constexpr int jobIDW = 20;
+constexpr int statusW = 9;
+constexpr int runtimeW = 9;
+
+std::string slowestRow(std::string_view job, std::string_view status, std::string_view runtime,
+                       std::string_view name) {
+  return padRight(job, jobIDW) + " " + padRight(status, statusW) + " " +
+         padRight(runtime, runtimeW) + " " + std::string(name);
+}
+
+std::string runtimeText(const JobSummary& j) {
+  // Timestamps centuries apart would overflow the nanosecond count.
+  const double ns = std::min(DurationSeconds(j).value_or(0) * 1e9, 9e18);
+  return formatAge(std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
+}
+
+}  // namespace
+
+std::string renderLower(const Model& m, const rect& r) {
+  if (r.h <= 0 || r.w <= 0) return "";
+  if (m.showEvents) return renderEvents(m, r);
+  if (m.showLogs) return renderLogs(m, r);
+  if (m.showSlowest) return renderSlowest(m, r);
+
+  std::string content;
+  if (r.w - 2 > 0 && r.h - 2 > 0) {
+    content = tui::Place(r.w - 2, r.h - 2, tui::Style().Faint().Render(hintText));
+  }
+  return panelBox(r, styledTitle("Activity", m.dark), content);
+}
+
+std::string renderEvents(const Model& m, const rect& r) {
+  const std::string id = m.selectedJobID();
+  const std::vector<Event> none;
+  const auto it = m.events.find(id);
+  const std::vector<Event>& events = it == m.events.end() ? none : it->second;
+  const std::string title = fmt::format("Events · {} ({})", safeText(id), events.size());
+  return renderScrollPane(m, title, eventLines(events, r.w - 2), r);
+}
+
+std::vector<std::string> eventLines(const std::vector<Event>& events, int w) {
+  if (w <= 0 || w - eventReserveW < minMessageDataW) return {};
+  // 45 per cent of what the fixed columns leave, rounded down.
+  const int msgW = (45 * w - 1620) / 100;
+  const int dataW = w - msgW - eventReserveW;
+
+  std::vector<std::string> lines;
+  lines.reserve(events.size());
+  for (const Event& e : events) {
+    std::string line = padRight(truncate(FormatTimestamp(safeText(e.CreatedAt)), timeW), timeW);
+    line += " " + fmt::format("{:6d}", e.Seq);
+    line += " " + padRight(truncate(safeText(e.Type), typeW), typeW);
+    line += " " + padRight(truncate(safeText(e.Level), levelW), levelW);
+    line += " " + padRight(truncate(safeText(e.Message), msgW), msgW);
+    line += " " + truncate(safeText(CompactJSON(e.Data)), dataW);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string renderLogs(const Model& m, const rect& r) {
+  const std::string id = m.selectedJobID();
+  std::string title = "Logs · " + safeText(id);
+  std::vector<std::string> lines;
+  if (m.logTailJob != id) {
+    // The tail on hand belongs to the previously selected job.
+    title += " (loading…)";
+  } else {
+    lines.reserve(m.logTail.size());
+    for (const std::string& l : m.logTail) lines.push_back(safeText(l));
+    if (m.logLoading) title += " (loading…)";
+    if (!m.logTailErr.empty()) title += " · " + safeText(m.logTailErr);
+  }
+  return renderScrollPane(m, title, lines, r);
+}
+
+std::string renderScrollPane(const Model& m, std::string_view title,
+                             const std::vector<std::string>& lines, const rect& r) {
+  const int innerW = r.w - 2;
+  const int visible = r.h - 2 > 0 ? r.h - 2 : 1;
+  const int n = static_cast<int>(lines.size());
+  int start = n - visible;
+  const int scroll = std::clamp(m.lowerScroll, 0, std::max(start, 0));
+  start = std::max(start - scroll, 0);
+  const int end = std::min(n, start + visible);
+
+  std::string content;
+  if (start >= end) {
+    content = fillLine(tui::Style().Faint().Render("(no entries)"), innerW);
+  } else {
+    for (int i = start; i < end; ++i) {
+      if (i > start) content += "\n";
+      content += fillLine(lines[static_cast<std::size_t>(i)], innerW);
+    }
+  }
+  return panelBox(r, styledTitle(title, m.dark), content);
+}
+
+std::vector<JobSummary> slowestJobs(const Model& m, int n) {
+  std::vector<ranked> rows;
+  for (const JobSummary& j : m.jobs) {
+    if (j.Shadow) continue;
+    const std::optional<double> seconds = DurationSeconds(j);
+    if (!seconds) continue;
+    rows.push_back(ranked{j, *seconds, j.UpdatedAt});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const ranked& a, const ranked& b) {
+    if (a.seconds != b.seconds) return a.seconds > b.seconds;
+    return a.updated > b.updated;
+  });
+  std::vector<JobSummary> out;
+  for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < n; ++i) {
+    out.push_back(std::move(rows[i].job));
+  }
+  return out;
+}
+
+std::string renderSlowest(const Model& m, const rect& r) {
+  const std::vector<JobSummary> jobs = slowestJobs(m, slowestCount);
+  if (jobs.empty()) {
+    // The bare title takes the border colour, marking the table as idle.
+    return panelBox(r, slowestTitle, tui::Style().Faint().Render("no completed runs yet"));
+  }
+  const int nameW = std::max(std::max(r.w - 2, 24) - 41, 8);
+  std::vector<std::string> lines;
+  lines.reserve(jobs.size() + 1);
+  lines.push_back(tui::Style().Bold().Render(slowestRow("JOB", "STATUS", "RUNTIME", "NAME")));
+  for (const JobSummary& j : jobs) {
+    lines.push_back(slowestRow(truncate(safeText(j.JobID), jobIDW),
+                               truncate(safeText(j.Status), statusW), runtimeText(j),
+                               truncate(safeText(DisplayName(j)), nameW)));
+  }
+  return renderScrollPane(m, slowestTitle, lines, r);
+}
+
+}  // namespace orvik::monitor

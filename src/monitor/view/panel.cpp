@@ -1,0 +1,89 @@
+#include "monitor/view/panel.h"
+
+#include <algorithm>
+
+#include "monitor/view/colors.h"
+#include "tui/blocks.h"
+#include "tui/style.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+std::string repeat(std::string_view glyph, int n) {
+  std::string out;
+  if (n <= 0) return out;
+  out.reserve(glyph.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out += glyph;
+  return out;
+}
+
+tui::Style borderStyle() {
+  return tui::Style().Foreground(borderColor());
+}
+
+}  // namespace
+
+std::string boxTopLine(int w, std::string_view title) {
+  if (w < 4) return "";
+  const std::string cut = tui::Cut(title, std::max(w - 6, 1));
+  const int tw = tui::Width(cut);
+  std::string line = "╭─ ";
+  line += cut;
+  line += " ";
+  line += repeat("─", std::max(w - tw - 5, 1));
+  line += "╮";
+  return borderStyle().Render(line);
+}
+
+std::string boxBottomLine(int w) {
+  if (w < 2) return "";
+  return borderStyle().Render("╰" + repeat("─", w - 2) + "╯");
+}
+
+std::string fillLine(std::string_view line, int w) {
+  if (w <= 0) return "";
+  std::string out = tui::Style().MaxWidth(w).Render(line);
+  const int have = tui::Width(out);
+  if (have < w) out.append(static_cast<std::size_t>(w - have), ' ');
+  return out;
+}
+
+std::string panelBox(const rect& r, std::string_view title, std::string_view content) {
+  if (r.w < 2 || r.h < 2) return "";
+  const tui::Style border = borderStyle();
+  std::string out = boxTopLine(r.w, title);
+  std::size_t pos = 0;
+  bool more = true;  // the content still has lines to hand out
+  for (int i = 0; i < r.h - 2; ++i) {
+    std::string_view line;
+    if (more) {
+      const std::size_t nl = content.find('\n', pos);
+      if (nl == std::string_view::npos) {
+        line = content.substr(pos);
+        more = false;
+      } else {
+        line = content.substr(pos, nl - pos);
+        pos = nl + 1;
+      }
+    }
+    out += '\n';
+    out += border.Render("│" + fillLine(line, r.w - 2) + "│");
+  }
+  out += '\n';
+  out += boxBottomLine(r.w);
+  return out;
+}
+
+std::string centeredPane(std::string_view message, const rect& r, bool dark) {
+  const std::string title = styledTitle("Status", dark);
+  if (r.w < 2 || r.h < 2) return "";
+  const int innerW = r.w - 2;
+  const int innerH = r.h - 2;
+  if (innerW <= 0 || innerH <= 0) return panelBox(r, title, "");
+  const std::string content = tui::Place(innerW, innerH, tui::Style().Faint().Render(message));
+  return panelBox(r, title, content);
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,124 @@
+#include "monitor/view/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/utf8.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// Printable ASCII and tab pass through untouched; most text is like that.
+bool plainASCII(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c < 0x7f);
+  });
+}
+
+}  // namespace
+
+std::string safeText(std::string_view s) {
+  if (plainASCII(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const DecodedRune d = DecodeRune(s, pos);
+    const char32_t r = d.rune;
+    if (r == kInvalidRune) {
+      AppendRune(out, kReplacementRune);
+    } else if (r == U'\t') {
+      out.push_back('\t');
+    } else if (r < 0x20) {
+      AppendRune(out, 0x2400 + r);  // the control pictures block mirrors C0
+    } else if (r == 0x7f) {
+      AppendRune(out, 0x2421);  // ␡
+    } else if (r >= 0x80 && r <= 0x9f) {
+      AppendRune(out, kReplacementRune);
+    } else {
+      out.append(s.substr(pos, d.size));
+    }
+    pos += d.size;
+  }
+  return out;
+}
+
+int runeWidth(char32_t c) {
+  struct range {
+    char32_t from, to;
+  };
+  static constexpr range wide[] = {
+      {0x1100, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+      {0xFE10, 0xFE19}, {0xFE30, 0xFE6F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6},
+  };
+  if (c == 0x303F) return 1;
+  for (const range& r : wide) {
+    if (c >= r.from && c <= r.to) return 2;
+  }
+  return 1;
+}
+
+std::string truncate(std::string_view s, int w) {
+  if (w <= 0) return "";
+  if (tui::Width(s) <= w) return std::string(s);
+  int sum = 0;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const DecodedRune d = DecodeRune(s, pos);
+    // An invalid byte is drawn as one replacement glyph.
+    const int cw = d.rune == kInvalidRune ? 1 : runeWidth(d.rune);
+    if (sum + cw > w) {
+      std::string out(s.substr(0, pos));
+      if (sum != w) out += "…";
+      return out;
+    }
+    sum += cw;
+    pos += d.size;
+  }
+  return std::string(s);
+}
+
+std::string padToHeight(std::string_view s, int h) {
+  if (h <= 0) return "";
+  const auto lines = static_cast<int>(std::count(s.begin(), s.end(), '\n')) + 1;
+  if (lines == h) return std::string(s);
+  if (lines < h) {
+    std::string out(s);
+    out.append(static_cast<std::size_t>(h - lines), '\n');
+    return out;
+  }
+  std::size_t end = 0;
+  for (int i = 0; i < h; ++i) end = s.find('\n', i == 0 ? 0 : end + 1);
+  return std::string(s.substr(0, end));
+}
+
+std::string progressBar(double pct, int w) {
+  if (w <= 4) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%3.0f%%", pct);
+    return buf;
+  }
+  const double clamped = std::isfinite(pct) ? std::clamp(pct, 0.0, 100.0) : 0.0;
+  const long filled = std::min<long>(std::lround(clamped / 100.0 * w), w);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(w) * 3);
+  for (long i = 0; i < w; ++i) out += i < filled ? "█" : "░";
+  return out;
+}
+
+std::string FormatTimestamp(std::string_view ts) {
+  if (ts.size() < 12 || ts[10] != 'T') return std::string(ts);
+  std::size_t end = 19;
+  if (ts.size() > 23 && ts[19] == '.') {
+    end = 23;
+  } else if (ts.size() < 19) {
+    end = ts.size();
+  }
+  return std::string(ts.substr(11, end - 11));
+}
+
+}  // namespace orvik::monitor

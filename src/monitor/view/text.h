@@ -1,0 +1,29 @@
+#pragma once
+// Text helpers shared by the panels.
+
+#include <string>
+#include <string_view>
+
+namespace orvik::monitor {
+
+// Untrusted text (ids, names, commands, messages, log lines, ...) made safe to
+// draw: C0/C1 controls and ESC become a visible replacement, invalid UTF-8
+// becomes U+FFFD; tabs are kept (styling turns them into spaces).
+//
+// C0 controls and DEL become their Unicode control pictures (ESC shows as
+// "␛", so "ESC[2J" reads "␛[2J"); C1 controls, which have no pictures,
+// become U+FFFD. Every replacement is one column wide.
+std::string safeText(std::string_view s);
+
+// Cut to w columns by runeWidth; "…" only when a wide character straddles.
+std::string truncate(std::string_view s, int w);
+// 2 for the wide East Asian ranges below U+10000, else 1.
+int runeWidth(char32_t c);
+// Exactly h lines: missing lines are added empty, extra lines dropped.
+std::string padToHeight(std::string_view s, int h);
+// A bar of "█" and "░" w cells wide; for w <= 4 the bare "%3.0f%%" text.
+std::string progressBar(double pct, int w);
+// The time of day of an RFC 3339 text: "12:34:56.789" or "12:34:56".
+std::string FormatTimestamp(std::string_view ts);
+
+}  // namespace orvik::monitor

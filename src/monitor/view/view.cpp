@@ -1,0 +1,90 @@
+#include "monitor/view/view.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "monitor/model/layout.h"
+#include "monitor/view/charts.h"
+#include "monitor/view/header.h"
+#include "monitor/view/jobs_panel.h"
+#include "monitor/view/lower_panes.h"
+#include "monitor/view/metrics_panel.h"
+#include "monitor/view/panel.h"
+#include "monitor/view/status_bar.h"
+#include "monitor/view/text.h"
+#include "tui/blocks.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// What the lower area says while there are no jobs to show.
+std::string noJobsMessage(const Model& m) {
+  if (m.loading) return "loading jobs…";
+  if (m.empty && !m.emptyMsg.empty()) return m.emptyMsg;
+  if (m.mode == "fallback") return "no jobs found; reading fallback event mirrors";
+  return "no jobs found";
+}
+
+}  // namespace
+
+tui::View View(const Model& m) {
+  tui::View v;
+  v.content = render(m);
+  v.altScreen = true;
+  v.mouse = tui::MouseMode::CellMotion;
+  return v;
+}
+
+std::string centered(const Model& m, std::string_view message) {
+  if (m.width <= 0 || m.height <= 0) return std::string(message);
+  return tui::Place(m.width, m.height, message);
+}
+
+std::string render(const Model& m) {
+  if (!m.ready) return centered(m, "loading orvik monitor…");
+  if (m.width < m.cfg.MinWidth || m.height < m.cfg.MinHeight) {
+    return fmt::format("terminal too small: {}x{} (minimum {}x{})", m.width, m.height,
+                       m.cfg.MinWidth, m.cfg.MinHeight);
+  }
+
+  const layout l = computeLayout(m);
+  const std::string header = renderSummaryHeader(m, l.header);
+
+  std::string jobsPane, metricsPane, chartPane, lowerPane;
+  if (m.help) {
+    jobsPane = renderJobs(m, l.jobs);
+    lowerPane = renderHelp(m, l.lower);
+  } else if (!m.jobs.empty()) {
+    jobsPane = renderJobs(m, l.jobs);
+    metricsPane = renderMetrics(m, l.metrics);
+    chartPane = renderCharts(m, l);
+    lowerPane = renderLower(m, l.lower);
+  } else {
+    lowerPane = centeredPane(safeText(noJobsMessage(m)), l.lower, m.dark);
+  }
+
+  const std::string status = renderStatusBar(m, l);
+
+  std::string body = l.narrow ? tui::JoinVertical({jobsPane, "", chartPane})
+                              : tui::JoinHorizontal({jobsPane, " ", metricsPane, " ", chartPane});
+  body = padToHeight(body, l.body.h);
+
+  std::vector<std::string> parts;
+  parts.push_back(header);
+  if (l.body.y - (l.header.y + l.header.h) > 0) parts.emplace_back("");
+  if (!body.empty()) parts.push_back(std::move(body));
+  if (l.lower.y - (l.body.y + l.body.h) > 0) parts.emplace_back("");
+  parts.push_back(lowerPane);
+  parts.push_back(status);
+
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,172 @@
+#include "state/read_only_db.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "state/sqlite_names.h"
+
+namespace orvik {
+
+namespace {
+
+// How many virtual-machine steps run between two deadline checks: small
+// enough to stop within well under a millisecond, large enough to cost
+// nothing measurable.
+constexpr int progressSteps = 1000;
+
+// A day is far beyond any sensible busy time-out and keeps the arithmetic on
+// steady_clock away from overflow.
+constexpr std::int64_t maxBusyMS = 24LL * 60 * 60 * 1000;
+
+// Sleeps between two lock attempts, growing like SQLite's own busy handler
+// but capped low so a cancel is noticed quickly.
+constexpr int busyDelaysMS[] = {1, 2, 5, 10, 15, 20, 25};
+
+}  // namespace
+
+ReadOnlyDB::ReadOnlyDB(std::unique_ptr<SQLite::Database> db, ReadOnlyOptions options, dev_t dev,
+                       ino_t ino)
+    : db_(std::move(db)), options_(options), dev_(dev), ino_(ino) {
+  options_.busyTimeoutMS = std::clamp<std::int64_t>(options_.busyTimeoutMS, 0, maxBusyMS);
+  sqlite3* handle = db_->getHandle();
+  sqlite3_progress_handler(handle, progressSteps, &ReadOnlyDB::onProgress, this);
+  sqlite3_busy_handler(handle, &ReadOnlyDB::onBusy, this);
+}
+
+ReadOnlyDB::~ReadOnlyDB() {
+  // The handlers point at this object; unhook them before the connection
+  // goes, in case closing runs any statement-level work.
+  sqlite3* handle = db_->getHandle();
+  sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+  sqlite3_busy_handler(handle, nullptr, nullptr);
+}
+
+Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::Open(const std::string& path,
+                                                     const ReadOnlyOptions& options,
+                                                     Deadline deadline) {
+  if (path.empty()) return Error("unable to open database file: empty path");
+  // SQLite would block forever opening a FIFO and cannot read a directory;
+  // refuse anything but a regular file up front. A missing file is left to
+  // SQLite, which reports it in its own words.
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    return Error("unable to open database file: " + path + " is not a regular file");
+  }
+  std::string name =
+      options.immutable ? SQLiteFileURI(path, "mode=ro&immutable=1") : SQLitePlainName(path);
+  int flags = SQLite::OPEN_READONLY | (options.immutable ? SQLite::OPEN_URI : 0);
+  std::shared_ptr<ReadOnlyDB> db;
+  try {
+    auto conn = std::make_unique<SQLite::Database>(name, flags);
+    // SQLite has just opened the file, so it exists now even if the stat
+    // above raced with its creation.
+    if (!exists && ::stat(path.c_str(), &st) != 0) st = {};
+    db.reset(new ReadOnlyDB(std::move(conn), options, st.st_dev, st.st_ino));
+  } catch (const std::exception& e) {
+    return Error(e.what());
+  }
+  Status s = db->Run(deadline, [](SQLite::Database& conn) {
+    conn.exec("PRAGMA query_only = 1");
+    return Status();
+  });
+  if (!s) return s.error();
+  return db;
+}
+
+Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Database&)>& body) {
+  std::lock_guard<std::mutex> lock(runMu_);
+  deadline_ = deadline;
+  stop_ = Stop::None;
+  if (shouldStop()) return errorFor("");
+  try {
+    Status s = body(*db_);
+    // A body that swallowed an interrupted step still must not look like
+    // success once the deadline or a cancel stopped it.
+    if (s && stop_ != Stop::None) return errorFor("");
+    return s;
+  } catch (const SQLite::Exception& e) {
+    return errorFor(e.what());
+  } catch (const std::exception& e) {
+    return Error(e.what());
+  }
+}
+
+Status ReadOnlyDB::Ping(Deadline deadline) {
+  return Run(deadline, [](SQLite::Database& conn) {
+    SQLite::Statement st(conn, "SELECT count(*) FROM sqlite_master");
+    st.executeStep();
+    return Status();
+  });
+}
+
+bool ReadOnlyDB::StillNames(const std::string& path) const {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+}
+
+void ReadOnlyDB::Cancel() {
+  canceled_.store(true, std::memory_order_relaxed);
+}
+
+bool ReadOnlyDB::shouldStop() {
+  if (canceled_.load(std::memory_order_relaxed)) {
+    stop_ = Stop::Canceled;
+    return true;
+  }
+  if (deadline_ != NoDeadline && std::chrono::steady_clock::now() >= deadline_) {
+    stop_ = Stop::Deadline;
+    return true;
+  }
+  return false;
+}
+
+Error ReadOnlyDB::errorFor(const std::string& sqliteMessage) const {
+  switch (stop_) {
+    case Stop::Deadline:
+      return Error(DeadlineExceededText);
+    case Stop::Canceled:
+      return Error(CanceledText);
+    case Stop::None:
+      break;
+  }
+  return Error(sqliteMessage);
+}
+
+int ReadOnlyDB::onProgress(void* self) {
+  return static_cast<ReadOnlyDB*>(self)->shouldStop();
+}
+
+int ReadOnlyDB::onBusy(void* p, int attempt) {
+  auto* self = static_cast<ReadOnlyDB*>(p);
+  auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) self->busySince_ = now;
+  if (self->shouldStop()) return 0;
+  auto giveUp = self->busySince_ + std::chrono::milliseconds(self->options_.busyTimeoutMS);
+  if (now >= giveUp) return 0;
+  int step = busyDelaysMS[std::min<std::size_t>(static_cast<std::size_t>(attempt),
+                                                std::size(busyDelaysMS) - 1)];
+  auto wake = std::min({now + std::chrono::milliseconds(step), giveUp, self->deadline_});
+  std::this_thread::sleep_until(wake);
+  return 1;
+}
+
+Result<std::shared_ptr<ReadOnlyDB>> OpenReadOnlyBusy(const std::string& path, std::int64_t busyMS,
+                                                     Deadline deadline) {
+  return ReadOnlyDB::Open(path, ReadOnlyOptions{.immutable = false, .busyTimeoutMS = busyMS},
+                          deadline);
+}
+
+Result<std::shared_ptr<ReadOnlyDB>> OpenImmutable(const std::string& path, Deadline deadline) {
+  return ReadOnlyDB::Open(path, ReadOnlyOptions{.immutable = true, .busyTimeoutMS = 0}, deadline);
+}
+
+}  // namespace orvik

@@ -1,0 +1,109 @@
+#pragma once
+// A read-only SQLite connection whose every statement runs under a deadline.
+//
+// SQLite's own busy time-out cannot see a deadline, so the connection carries
+// a busy handler that waits at most the busy time-out and never past the
+// deadline of the statement, and a progress handler that stops a statement
+// once the deadline has passed. Errors keep SQLite's own texts ("database is
+// locked", "no such table: jobs"); a statement stopped by its deadline fails
+// with "context deadline exceeded", one stopped by Cancel with "context
+// canceled".
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <sys/types.h>
+
+#include "base/result.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace orvik {
+
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline NoDeadline = Deadline::max();
+
+struct ReadOnlyOptions {
+  // Open through a "file:" URI with immutable=1: no locks, no -wal or -shm
+  // files, the file is read as it stands.
+  bool immutable = false;
+  // How long one statement waits for a lock before failing with "database is
+  // locked"; 0 fails at once.
+  std::int64_t busyTimeoutMS = 0;
+};
+
+class ReadOnlyDB {
+ public:
+  // Opens the file read-only (never creating it) and sets PRAGMA query_only.
+  // Only the file is opened; its content is first read by a statement.
+  static Result<std::shared_ptr<ReadOnlyDB>> Open(const std::string& path,
+                                                  const ReadOnlyOptions& options,
+                                                  Deadline deadline);
+  ~ReadOnlyDB();
+  ReadOnlyDB(const ReadOnlyDB&) = delete;
+  ReadOnlyDB& operator=(const ReadOnlyDB&) = delete;
+
+  // Runs body on the connection with the deadline in force. SQLiteCpp
+  // exceptions thrown by body become the returned error. Statements of
+  // different callers are serialised.
+  Status Run(Deadline deadline, const std::function<Status(SQLite::Database&)>& body);
+
+  // Reads the schema: the first statement that touches the file, so a
+  // missing table list, a file that is not a database or a lock shows here.
+  Status Ping(Deadline deadline);
+
+  // From any thread: stops the running statement and fails every later one
+  // with "context canceled". The connection itself is closed by the last
+  // owner's destructor, so a caller still inside Run stays safe.
+  void Cancel();
+
+  bool immutable() const { return options_.immutable; }
+
+  // Whether path still names the file this connection opened. A connection
+  // keeps reading a file that was deleted or replaced by a rename.
+  bool StillNames(const std::string& path) const;
+
+ private:
+  enum class Stop { None, Deadline, Canceled };
+
+  ReadOnlyDB(std::unique_ptr<SQLite::Database> db, ReadOnlyOptions options, dev_t dev, ino_t ino);
+  static int onProgress(void* self);
+  static int onBusy(void* self, int attempt);
+  bool shouldStop();
+  Error errorFor(const std::string& sqliteMessage) const;
+
+  std::unique_ptr<SQLite::Database> db_;
+  ReadOnlyOptions options_;
+  dev_t dev_;
+  ino_t ino_;
+  std::atomic<bool> canceled_{false};
+  std::mutex runMu_;
+  // Owned by the statement running under runMu_; the handlers run on its
+  // thread.
+  Deadline deadline_ = NoDeadline;
+  Stop stop_ = Stop::None;
+  std::chrono::steady_clock::time_point busySince_{};
+};
+
+// The job database's connection: a plain read-only open of the path (no URI
+// parsing), busy time-out busyMS, query_only set. Does not read the file yet.
+Result<std::shared_ptr<ReadOnlyDB>> OpenReadOnlyBusy(const std::string& path, std::int64_t busyMS,
+                                                     Deadline deadline = NoDeadline);
+
+// A connection for one read of a WAL database that no writer has open
+// (IsWALWithoutShm): immutable=1 through a URI with the path percent-encoded.
+Result<std::shared_ptr<ReadOnlyDB>> OpenImmutable(const std::string& path,
+                                                  Deadline deadline = NoDeadline);
+
+// Deadline-independent error texts shared by the readers.
+inline constexpr const char* DeadlineExceededText = "context deadline exceeded";
+inline constexpr const char* CanceledText = "context canceled";
+
+}  // namespace orvik

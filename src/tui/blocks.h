@@ -1,0 +1,24 @@
+#pragma once
+// Composing blocks of styled text (lines separated by "\n").
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvik::tui {
+
+// Side by side, top-aligned. Each block is padded with spaces to its own
+// widest line and with blank lines down to the tallest block's height.
+std::string JoinHorizontal(const std::vector<std::string>& blocks);
+
+// One under another, left-aligned. Every line is padded on the right to the
+// widest line of all blocks.
+std::string JoinVertical(const std::vector<std::string>& blocks);
+
+// The block centred in a width x height box of spaces (an odd leftover
+// column or row goes to the right or bottom). Lines keep their alignment
+// inside the block. A block wider or taller than the box is not cut; it is
+// simply not padded in that direction.
+std::string Place(int width, int height, std::string_view block);
+
+}  // namespace orvik::tui

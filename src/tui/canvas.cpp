@@ -1,0 +1,353 @@
+#include "tui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tui/text_scanner.h"
+#include "tui/width.h"
+
+namespace orvik::tui {
+
+namespace {
+
+constexpr int kDotsPerCellX = 2;
+constexpr int kDotsPerCellY = 4;
+constexpr std::uint16_t kNoStyle = 0xFFFF;
+constexpr std::size_t kMaxStyles = kNoStyle;
+
+// Unicode braille: bit i of the offset from U+2800 raises dot i + 1, which
+// are numbered down the left column (1, 2, 3, 7) and then the right one
+// (4, 5, 6, 8).
+constexpr std::uint8_t kDotBit[kDotsPerCellY][kDotsPerCellX] = {
+    {0x01, 0x08},
+    {0x02, 0x10},
+    {0x04, 0x20},
+    {0x40, 0x80},
+};
+
+void appendBraille(std::string& out, std::uint8_t bits) {
+  // U+2800 + bits is always three bytes: E2, A0 | bits >> 6, 80 | low six bits.
+  out.push_back(static_cast<char>(0xE2));
+  out.push_back(static_cast<char>(0xA0 | (bits >> 6)));
+  out.push_back(static_cast<char>(0x80 | (bits & 0x3F)));
+}
+
+// Labels are placed on one row; a line break or tab in one would break the
+// grid.
+std::string singleLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return text;
+}
+
+std::string defaultFormat(int, double v) {
+  return fmt::format("{:g}", v);
+}
+
+// Linear position of v in [lo, hi] scaled to [0, extent]. A range that is
+// empty or not finite puts everything in the middle.
+double scale(double v, double lo, double hi, int extent) {
+  const double span = hi - lo;
+  if (!std::isfinite(span) || span == 0) return extent / 2.0;
+  return (v - lo) / span * extent;
+}
+
+int roundToDot(double v, int limit) {
+  const auto i = static_cast<long long>(std::floor(v + 0.5));
+  return static_cast<int>(std::clamp<long long>(i, 0, limit - 1));
+}
+
+// Liang-Barsky: shrinks the segment to the part inside [xmin, xmax] x
+// [ymin, ymax]. A coordinate cut at an edge is set to the edge itself rather
+// than interpolated, so a level or upright line with far-away ends (1e300)
+// keeps its exact position instead of drowning in rounding.
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double xmax,
+                 double ymin, double ymax) {
+  const double dx = x1 - x0;
+  const double dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+  const double edge[4] = {xmin, xmax, ymin, ymax};
+  double t0 = 0.0, t1 = 1.0;
+  int e0 = -1, e1 = -1;  // the edge that set t0 / t1
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;  // parallel to this edge and outside it
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      if (t > t0) {
+        t0 = t;
+        e0 = i;
+      }
+    } else {
+      if (t < t0) return false;
+      if (t < t1) {
+        t1 = t;
+        e1 = i;
+      }
+    }
+  }
+  const double sx = x0, sy = y0;
+  if (e0 >= 0) {
+    x0 = e0 < 2 ? edge[e0] : sx + t0 * dx;
+    y0 = e0 >= 2 ? edge[e0] : sy + t0 * dy;
+  }
+  if (e1 >= 0) {
+    x1 = e1 < 2 ? edge[e1] : sx + t1 * dx;
+    y1 = e1 >= 2 ? edge[e1] : sy + t1 * dy;
+  }
+  return true;
+}
+
+}  // namespace
+
+LineChart::LineChart(int w, int h, double minX, double maxX, double minY, double maxY,
+                     LineChartOptions opts)
+    : w_(std::max(w, 0)),
+      h_(std::max(h, 0)),
+      minX_(minX),
+      maxX_(maxX),
+      minY_(minY),
+      maxY_(maxY),
+      opts_(std::move(opts)) {
+  opts_.xStep = std::max(opts_.xStep, 1);
+  opts_.yStep = std::max(opts_.yStep, 1);
+  if (!opts_.xFormatter) opts_.xFormatter = defaultFormat;
+  if (!opts_.yFormatter) opts_.yFormatter = defaultFormat;
+  // Styles are applied to runs of cells that are already the right width.
+  opts_.axisStyle = opts_.axisStyle.MaxWidth(-1);
+  opts_.labelStyle = opts_.labelStyle.MaxWidth(-1);
+  opts_.lineStyle = opts_.lineStyle.MaxWidth(-1);
+  buildLabels();
+  if (hasPlot()) {
+    const auto cells = static_cast<std::size_t>(graphW_) * static_cast<std::size_t>(graphH_);
+    dots_.assign(cells, 0);
+    cellStyle_.assign(cells, kNoStyle);
+  }
+}
+
+void LineChart::buildLabels() {
+  graphH_ = h_ - 2;
+  if (graphH_ > 0) {
+    yLabels_.assign(static_cast<std::size_t>(graphH_), std::string());
+    int index = 0;
+    for (int r = 0; r < graphH_; r += opts_.yStep) {
+      const double v = graphH_ == 1 ? minY_ : minY_ + (maxY_ - minY_) * r / (graphH_ - 1);
+      std::string text = singleLine(opts_.yFormatter(index++, v));
+      labelWidth_ = std::max(labelWidth_, Width(text));
+      yLabels_[static_cast<std::size_t>(graphH_ - 1 - r)] = std::move(text);
+    }
+  }
+  graphW_ = w_ - (labelWidth_ + 1);
+  if (graphW_ <= 0 || graphH_ <= 0) return;
+
+  // X labels start at their column and keep at least one blank column
+  // between neighbours; one that would overlap or run off the edge is left out.
+  int cursor = 0;
+  int index = 0;
+  for (int c = 0; c < graphW_; c += opts_.xStep, ++index) {
+    if (c > 0 && c <= cursor) continue;
+    const double v = graphW_ == 1 ? minX_ : minX_ + (maxX_ - minX_) * c / (graphW_ - 1);
+    const std::string text = singleLine(opts_.xFormatter(index, v));
+    const int tw = Width(text);
+    if (c + tw > graphW_) continue;
+    xLabels_.append(static_cast<std::size_t>(c - xLabelsWidth_), ' ');
+    xLabels_ += text;
+    xLabelsWidth_ = c + tw;
+    cursor = xLabelsWidth_;
+  }
+}
+
+void LineChart::DrawAxes() {
+  axes_ = true;
+}
+
+bool LineChart::toDot(double x, double y, double& dx, double& dy) const {
+  dx = scale(x, minX_, maxX_, graphW_ * kDotsPerCellX - 1);
+  dy = scale(y, maxY_, minY_, graphH_ * kDotsPerCellY - 1);
+  return std::isfinite(dx) && std::isfinite(dy);
+}
+
+std::uint16_t LineChart::styleIndex(const Style& style) {
+  if (lastStyle_ < styles_.size() && styles_[lastStyle_] == style) return lastStyle_;
+  for (std::size_t i = 0; i < styles_.size(); ++i) {
+    if (styles_[i] == style) {
+      lastStyle_ = static_cast<std::uint16_t>(i);
+      return lastStyle_;
+    }
+  }
+  if (styles_.size() >= kMaxStyles) return lastStyle_;  // absurdly many: reuse one
+  styles_.push_back(style.MaxWidth(-1));
+  lastStyle_ = static_cast<std::uint16_t>(styles_.size() - 1);
+  return lastStyle_;
+}
+
+void LineChart::DrawLine(double x1, double y1, double x2, double y2) {
+  DrawLine(x1, y1, x2, y2, opts_.lineStyle);
+}
+
+void LineChart::DrawLine(double x1, double y1, double x2, double y2, const Style& style) {
+  if (!hasPlot()) return;
+  double ax, ay, bx, by;
+  if (!toDot(x1, y1, ax, ay) || !toDot(x2, y2, bx, by)) return;
+  const int dotsW = graphW_ * kDotsPerCellX;
+  const int dotsH = graphH_ * kDotsPerCellY;
+  // Clip before stepping, so a segment far outside costs nothing and one
+  // crossing the area steps only over the visible part. The box reaches half
+  // a dot beyond the edge dots: that is where rounding lands on them.
+  if (!clipSegment(ax, ay, bx, by, -0.5, dotsW - 0.5, -0.5, dotsH - 0.5)) return;
+  int x = roundToDot(ax, dotsW);
+  int y = roundToDot(ay, dotsH);
+  const int xEnd = roundToDot(bx, dotsW);
+  const int yEnd = roundToDot(by, dotsH);
+
+  const std::uint16_t st = styleIndex(style);
+  const int stepX = x < xEnd ? 1 : -1;
+  const int stepY = y < yEnd ? 1 : -1;
+  const int dx = std::abs(xEnd - x);
+  const int dy = -std::abs(yEnd - y);
+  int err = dx + dy;
+  for (;;) {
+    const std::size_t cell = static_cast<std::size_t>(y / kDotsPerCellY) * graphW_ +
+                             static_cast<std::size_t>(x / kDotsPerCellX);
+    dots_[cell] |= kDotBit[y % kDotsPerCellY][x % kDotsPerCellX];
+    cellStyle_[cell] = st;
+    if (x == xEnd && y == yEnd) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += stepX;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += stepY;
+    }
+  }
+}
+
+void LineChart::DrawRune(double x, double y, std::string_view glyph, const Style& style) {
+  if (!hasPlot() || !std::isfinite(x) || !std::isfinite(y)) return;
+  double fx, fy;
+  if (!toDot(x, y, fx, fy)) return;
+  const int dotsW = graphW_ * kDotsPerCellX;
+  const int dotsH = graphH_ * kDotsPerCellY;
+  if (fx < -0.5 || fx > dotsW - 0.5 || fy < -0.5 || fy > dotsH - 0.5) return;
+  const int col = roundToDot(fx, dotsW) / kDotsPerCellX;
+  const int row = roundToDot(fy, dotsH) / kDotsPerCellY;
+
+  // The first grapheme that takes room; escape sequences are dropped, the
+  // style colours the cell.
+  std::string text = " ";
+  bool wide = false;
+  TextScanner scanner(glyph);
+  for (TextToken t = scanner.Next(); t.kind != TextToken::kEnd; t = scanner.Next()) {
+    if (t.kind == TextToken::kCluster && t.width > 0) {
+      text = std::string(glyph.substr(t.begin, t.end - t.begin));
+      wide = t.width == 2;
+      break;
+    }
+  }
+  if (wide && col + 1 >= graphW_) return;
+
+  const auto cells = static_cast<std::size_t>(graphW_) * static_cast<std::size_t>(graphH_);
+  if (runeAt_.empty()) runeAt_.assign(cells, -1);
+  const std::size_t cell = static_cast<std::size_t>(row) * graphW_ + static_cast<std::size_t>(col);
+  const std::uint16_t st = styleIndex(style);
+  if (runeAt_[cell] >= 0) {
+    runes_[static_cast<std::size_t>(runeAt_[cell])] = Rune{std::move(text), st, wide};
+  } else {
+    runeAt_[cell] = static_cast<std::int32_t>(runes_.size());
+    runes_.push_back(Rune{std::move(text), st, wide});
+  }
+}
+
+void LineChart::renderPlotRow(std::string& out, int row) const {
+  std::string run;
+  std::uint16_t runStyle = kNoStyle;
+  auto flush = [&]() {
+    if (run.empty()) return;
+    if (runStyle == kNoStyle) {
+      out += run;
+    } else {
+      out += styles_[runStyle].Render(run);
+    }
+    run.clear();
+  };
+  const std::size_t base = static_cast<std::size_t>(row) * graphW_;
+  for (int col = 0; col < graphW_; ++col) {
+    const std::size_t cell = base + static_cast<std::size_t>(col);
+    std::uint16_t st = kNoStyle;
+    const Rune* rune = nullptr;
+    if (!runeAt_.empty() && runeAt_[cell] >= 0) {
+      rune = &runes_[static_cast<std::size_t>(runeAt_[cell])];
+      st = rune->style;
+    } else if (dots_[cell] != 0) {
+      st = cellStyle_[cell];
+    }
+    if (st != runStyle) {
+      flush();
+      runStyle = st;
+    }
+    if (rune != nullptr) {
+      run += rune->glyph;
+      if (rune->wide) ++col;  // the glyph covers the next cell too
+    } else if (dots_[cell] != 0) {
+      appendBraille(run, dots_[cell]);
+    } else {
+      run.push_back(' ');
+    }
+  }
+  flush();
+}
+
+std::string LineChart::View() const {
+  std::string out;
+  if (h_ == 0) return out;
+  if (!hasPlot()) {
+    const std::string blank(static_cast<std::size_t>(w_), ' ');
+    for (int r = 0; r < h_; ++r) {
+      if (r > 0) out.push_back('\n');
+      out += blank;
+    }
+    return out;
+  }
+  out.reserve(static_cast<std::size_t>(h_) * (static_cast<std::size_t>(w_) * 3 + 64));
+  const auto labelW = static_cast<std::size_t>(labelWidth_);
+  for (int row = 0; row < graphH_; ++row) {
+    if (axes_) {
+      const std::string& label = yLabels_[static_cast<std::size_t>(row)];
+      const int lw = label.empty() ? 0 : Width(label);
+      out.append(static_cast<std::size_t>(labelWidth_ - lw), ' ');
+      if (!label.empty()) out += opts_.labelStyle.Render(label);
+      out += opts_.axisStyle.Render("│");
+    } else {
+      out.append(labelW + 1, ' ');
+    }
+    renderPlotRow(out, row);
+    out.push_back('\n');
+  }
+  if (axes_) {
+    std::string axis = "└";
+    for (int c = 0; c < graphW_; ++c) axis += "─";
+    out.append(labelW, ' ');
+    out += opts_.axisStyle.Render(axis);
+    out.push_back('\n');
+    out.append(labelW + 1, ' ');
+    if (!xLabels_.empty()) out += opts_.labelStyle.Render(xLabels_);
+    out.append(static_cast<std::size_t>(graphW_ - xLabelsWidth_), ' ');
+  } else {
+    out.append(static_cast<std::size_t>(w_), ' ');
+    out.push_back('\n');
+    out.append(static_cast<std::size_t>(w_), ' ');
+  }
+  return out;
+}
+
+}  // namespace orvik::tui

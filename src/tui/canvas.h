@@ -1,0 +1,99 @@
+#pragma once
+// A line chart drawn with braille dots: each character cell holds a 2 x 4 grid
+// of dots, so lines get twice the horizontal and four times the vertical
+// resolution of the text grid.
+//
+// Geometry of a w x h chart:
+//   columns [0, labelWidth)       Y labels, right-aligned, as wide as the widest
+//   column  labelWidth            the Y axis line
+//   columns [labelWidth + 1, w)   the plotting area, GraphWidth() cells
+//   rows    [0, h - 2)            the plotting area
+//   row     h - 2                 the X axis line
+//   row     h - 1                 the X labels
+// Data maps linearly: minX on the first plotting column, maxX on the last,
+// minY on the bottom plotting row, maxY on the top one. The ranges are fixed.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/style.h"
+
+namespace orvik::tui {
+
+struct LineChartOptions {
+  // An X label about every xStep columns, a Y label every yStep rows counted
+  // up from the X axis. Values below 1 count as 1.
+  int xStep = 1, yStep = 1;
+  // Called with the label's ordinal and the data value at its column or row.
+  // When unset, values are printed with "%g".
+  std::function<std::string(int index, double value)> xFormatter, yFormatter;
+  Style axisStyle, labelStyle, lineStyle;
+};
+
+class LineChart {
+ public:
+  // A chart whose plotting area is empty (too small a size) draws nothing and
+  // renders as blank lines.
+  LineChart(int w, int h, double minX, double maxX, double minY, double maxY,
+            LineChartOptions opts);
+
+  // The axis lines and labels; without this call their area stays blank.
+  void DrawAxes();
+
+  // A line between two data points. Dots outside the plotting area are
+  // dropped; a line from a point to itself sets one dot; non-finite
+  // coordinates draw nothing. Every cell the line passes takes its style.
+  void DrawLine(double x1, double y1, double x2, double y2, const Style& style);
+  void DrawLine(double x1, double y1, double x2, double y2);  // in the options' line style
+
+  // One character (the first visible grapheme of glyph) replacing the cell
+  // that holds the data point, drawn over any dots there, later lines
+  // included. A two-column glyph also covers the cell to its right and is
+  // dropped when there is none.
+  void DrawRune(double x, double y, std::string_view glyph, const Style& style);
+
+  int GraphWidth() const { return graphW_; }
+  int GraphHeight() const { return graphH_; }
+  int LabelWidth() const { return labelWidth_; }
+
+  // h lines of w columns, joined by "\n".
+  std::string View() const;
+
+ private:
+  struct Rune {
+    std::string glyph;
+    std::uint16_t style;
+    bool wide;
+  };
+
+  bool hasPlot() const { return graphW_ > 0 && graphH_ > 0; }
+  // Data point to dot-grid coordinates (not rounded, not clipped).
+  bool toDot(double x, double y, double& dx, double& dy) const;
+  std::uint16_t styleIndex(const Style& style);
+  void buildLabels();
+  void renderPlotRow(std::string& out, int row) const;
+
+  int w_, h_;
+  double minX_, maxX_, minY_, maxY_;
+  LineChartOptions opts_;
+  int labelWidth_ = 0;
+  int graphW_ = 0, graphH_ = 0;
+  bool axes_ = false;
+
+  std::vector<std::string> yLabels_;  // per plotting row, top first; empty when none
+  std::string xLabels_;               // the X label row inside the plotting columns
+  int xLabelsWidth_ = 0;
+
+  std::vector<std::uint8_t> dots_;        // braille bits per plotting cell
+  std::vector<std::uint16_t> cellStyle_;  // index into styles_ per plotting cell
+  std::vector<Style> styles_;             // distinct line and rune styles, in first use order
+  std::uint16_t lastStyle_ = 0;
+  std::vector<std::int32_t>
+      runeAt_;  // index into runes_ per cell, -1 for none; sized on first rune
+  std::vector<Rune> runes_;
+};
+
+}  // namespace orvik::tui

@@ -1,0 +1,27 @@
+#pragma once
+// 24-bit colours as given by "#rrggbb" texts, and the light/dark test used to
+// pick a theme.
+
+#include <cstdint>
+#include <string_view>
+
+namespace orvik::tui {
+
+struct Color {
+  std::uint8_t r = 0, g = 0, b = 0;
+  // False for "no colour": a style with an unset colour leaves the terminal's
+  // default in place.
+  bool set = false;
+
+  // "#rrggbb" (hex digits in either case). Anything else gives an unset colour.
+  static Color Hex(std::string_view hex);
+  static Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Color{r, g, b, true}; }
+
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+// HSL lightness below 0.5. An unset colour counts as dark, which is also the
+// safer guess for a terminal that never reported its background.
+bool IsDark(Color c);
+
+}  // namespace orvik::tui

@@ -1,0 +1,131 @@
+#include "tui/frame_encoder.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace orvik::tui {
+
+namespace {
+
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";
+constexpr std::string_view kAltOn = "\x1b[?1049h";
+constexpr std::string_view kAltOff = "\x1b[?1049l";
+constexpr std::string_view kResetStyle = "\x1b[0m";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kClearLine = "\x1b[2K";
+
+std::string_view mouseOn(MouseMode m) {
+  switch (m) {
+    case MouseMode::CellMotion:
+      return "\x1b[?1002h\x1b[?1006h";
+    case MouseMode::AllMotion:
+      return "\x1b[?1003h\x1b[?1006h";
+    case MouseMode::None:
+      break;
+  }
+  return "";
+}
+
+std::string_view mouseOff(MouseMode m) {
+  switch (m) {
+    case MouseMode::CellMotion:
+      return "\x1b[?1002l\x1b[?1006l";
+    case MouseMode::AllMotion:
+      return "\x1b[?1003l\x1b[?1006l";
+    case MouseMode::None:
+      break;
+  }
+  return "";
+}
+
+void moveTo(std::string& out, std::size_t row) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, row + 1);
+  out.append("\x1b[");
+  out.append(buf, res.ptr);
+  out.append(";1H");
+}
+
+}  // namespace
+
+FrameEncoder::FrameEncoder(ColorProfile profile, int height) : profile_(profile), height_(height) {}
+
+void FrameEncoder::Resize(int height) {
+  height_ = height;
+  repaint_ = true;
+}
+
+void FrameEncoder::Invalidate() {
+  altScreen_ = false;
+  mouse_ = MouseMode::None;
+  repaint_ = true;
+}
+
+void FrameEncoder::Encode(const View& view, std::string& out) {
+  encodeModes(view, out);
+  encodeLines(view.content, out);
+}
+
+void FrameEncoder::encodeModes(const View& view, std::string& out) {
+  if (view.altScreen != altScreen_) {
+    out.append(view.altScreen ? kAltOn : kAltOff);
+    altScreen_ = view.altScreen;
+    repaint_ = true;  // the other screen holds something else entirely
+  }
+  if (view.mouse != mouse_) {
+    out.append(mouseOff(mouse_));
+    out.append(mouseOn(view.mouse));
+    mouse_ = view.mouse;
+  }
+}
+
+void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
+  body_.clear();
+  if (repaint_) {
+    repaint_ = false;
+    body_.append(kResetStyle);
+    body_.append(kClearScreen);
+    for (auto& l : lines_) l.clear();
+  }
+  std::size_t maxRows = height_ > 0 ? static_cast<std::size_t>(height_) : SIZE_MAX;
+  std::size_t row = 0;
+  std::size_t pos = 0;
+  while (row < maxRows) {
+    std::size_t nl = content.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? content.size() : nl;
+    std::string_view line = content.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view shown = line;
+    if (profile_ != ColorProfile::TrueColor) {
+      reduced_.clear();
+      AppendReducedColors(reduced_, line, profile_);
+      shown = reduced_;
+    }
+    if (row == lines_.size()) lines_.emplace_back();
+    if (lines_[row] != shown) {
+      moveTo(body_, row);
+      // Erase first: the old line's length in cells is unknown here, and
+      // erasing after the text would take the last column of a full line.
+      body_.append(kClearLine);
+      body_.append(shown);
+      body_.append(kResetStyle);
+      lines_[row].assign(shown);
+    }
+    ++row;
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  for (std::size_t r = row; r < lines_.size(); ++r) {
+    if (lines_[r].empty()) continue;
+    moveTo(body_, r);
+    body_.append(kClearLine);
+    lines_[r].clear();
+  }
+  if (body_.empty()) return;
+  out.append(kSyncBegin);
+  out.append(body_);
+  out.append(kSyncEnd);
+}
+
+}  // namespace orvik::tui

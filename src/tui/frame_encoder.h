@@ -1,0 +1,49 @@
+#pragma once
+// Turns successive views into the bytes that bring the terminal from the
+// last view to the next: mode switches, then the changed lines only, inside
+// one synchronized update.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/color_profile.h"
+#include "tui/view.h"
+
+namespace orvik::tui {
+
+class FrameEncoder {
+ public:
+  // Lines below row `height` are not drawn (0: no limit). Lines wider than
+  // the window are left to the terminal, which the session keeps from
+  // wrapping them.
+  FrameEncoder(ColorProfile profile, int height);
+
+  // The window changed size: the next frame is drawn in full.
+  void Resize(int height);
+  // The screen's content and modes are unknown (after the terminal was given
+  // back and taken again): modes are taken as the defaults (main screen,
+  // mouse off) and the next frame is drawn in full.
+  void Invalidate();
+
+  // Appends to `out` what turns the screen into `view`; appends nothing at
+  // all when the view shows the same as the last one.
+  void Encode(const View& view, std::string& out);
+
+  ColorProfile profile() const { return profile_; }
+
+ private:
+  void encodeModes(const View& view, std::string& out);
+  void encodeLines(std::string_view content, std::string& out);
+
+  ColorProfile profile_;
+  int height_;
+  bool altScreen_ = false;
+  MouseMode mouse_ = MouseMode::None;
+  bool repaint_ = true;
+  std::vector<std::string> lines_;  // what each row shows, colours reduced
+  std::string reduced_;             // scratch for one line
+  std::string body_;                // scratch for the line updates
+};
+
+}  // namespace orvik::tui

@@ -1,0 +1,194 @@
+#pragma once
+// The program loop in the model–update–view style.
+//
+// A model M provides
+//   using Msg = tui::Msg<...the application's messages...>;
+//   tui::Cmd<Msg> Init() const;
+//   std::pair<M, tui::Cmd<Msg>> Update(const Msg&) const;   (or by value)
+//   tui::View View() const;
+// RunProgram owns the model: it calls Init once, Update for every message,
+// and View when the model may have changed, at most once a frame interval.
+// Commands run on a small thread pool (tasks) or the loop's own timer queue
+// (ticks). The loop sleeps in poll() on the terminal, the signal pipe and the
+// queue of finished tasks together, so it never spins.
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "base/result.h"
+#include "tui/command.h"
+#include "tui/message.h"
+#include "tui/message_queue.h"
+#include "tui/program_options.h"
+#include "tui/session.h"
+#include "tui/signals.h"
+#include "tui/thread_pool.h"
+#include "tui/timer_queue.h"
+#include "tui/view.h"
+
+namespace orvik::tui {
+
+// Asks the terminal for its background colour (OSC 11).
+inline constexpr std::string_view kBackgroundColorQuery = "\x1b]11;?\x07";
+
+namespace detail {
+
+template <class M>
+class Loop {
+ public:
+  using Msg = typename M::Msg;
+  using Clock = std::chrono::steady_clock;
+
+  Loop(Session& session, M model, const ProgramOptions& opts)
+      : session_(session),
+        model_(std::move(model)),
+        queue_(session.waker()),
+        frameInterval_(opts.frameInterval),
+        pool_(opts.workers) {}
+
+  // An exception out of the model ends the loop as an error, so that the
+  // terminal is still given back in order.
+  Status Run() {
+    try {
+      return run();
+    } catch (const std::exception& e) {
+      return Error(std::string("program failed: ") + e.what());
+    } catch (...) {
+      return Error("program failed: unknown exception");
+    }
+  }
+
+  M TakeModel() { return std::move(*model_); }
+
+ private:
+  Status run() {
+    execute(model_->Init());
+    TerminalSize size = session_.size();
+    deliver(Msg(WindowSizeMsg{size.width, size.height}));
+    deliver(Msg(ColorProfileMsg{session_.profile()}));
+    Session::Events ev;
+    while (!quit_) {
+      auto now = Clock::now();
+      if (dirty_ && now >= nextFrame_) render(now);
+      std::optional<Clock::time_point> until = timers_.NextDeadline();
+      if (dirty_) until = until ? std::min(*until, nextFrame_) : nextFrame_;
+      ev.clear();
+      session_.Wait(until, ev);
+      if (ev.terminate != 0) {
+        return Error(std::string("terminated by ") + std::string(SignalName(ev.terminate)));
+      }
+      if (ev.inputClosed) return Error("the terminal was closed");
+      if (ev.repaint) dirty_ = true;
+      for (auto& in : ev.input) {
+        std::visit([this](auto& e) { deliver(Msg(std::move(e))); }, in);
+        if (quit_) return Status::Ok();
+      }
+      if (ev.resized) deliver(Msg(WindowSizeMsg{ev.resized->width, ev.resized->height}));
+      queue_.TakeAll(finished_);
+      while (!finished_.empty() && !quit_) {
+        Msg m = std::move(finished_.front());
+        finished_.pop_front();
+        deliver(std::move(m));
+      }
+      finished_.clear();
+      if (!quit_)
+        timers_.FireDue(Clock::now(), [this](Msg m) {
+          if (!quit_) deliver(std::move(m));
+        });
+    }
+    return Status::Ok();
+  }
+
+  void deliver(Msg msg) {
+    if (quit_) return;
+    if (std::holds_alternative<QuitMsg>(msg)) {
+      quit_ = true;
+      return;
+    }
+    auto&& [next, cmd] = model_->Update(msg);
+    if constexpr (std::is_move_assignable_v<M>) {
+      *model_ = std::move(next);
+    } else {
+      model_.emplace(std::move(next));
+    }
+    dirty_ = true;
+    execute(cmd);
+  }
+
+  void execute(const Cmd<Msg>& cmd) {
+    using Kind = typename Cmd<Msg>::Kind;
+    switch (cmd.kind()) {
+      case Kind::None:
+        break;
+      case Kind::Task:
+        pool_.Submit([work = cmd.work(), queue = &queue_] {
+          // A task that throws has no message to give; the loop goes on.
+          try {
+            queue->Push(work());
+          } catch (...) {
+          }
+        });
+        break;
+      case Kind::Tick:
+        timers_.Add(Clock::now() + cmd.delay(), cmd.fire());
+        break;
+      case Kind::Batch:
+        for (const auto& c : cmd.children()) execute(c);
+        break;
+      case Kind::Quit:
+        quit_ = true;
+        break;
+      case Kind::RequestBackgroundColor:
+        session_.SendControl(kBackgroundColorQuery);
+        break;
+    }
+  }
+
+  void render(Clock::time_point now) {
+    session_.Render(model_->View());
+    dirty_ = false;
+    nextFrame_ = now + frameInterval_;
+  }
+
+  Session& session_;
+  std::optional<M> model_;
+  MessageQueue<Msg> queue_;
+  std::deque<Msg> finished_;
+  TimerQueue<Msg> timers_;
+  std::chrono::nanoseconds frameInterval_;
+  Clock::time_point nextFrame_{};
+  bool dirty_ = false;
+  bool quit_ = false;
+  // Last, so that it is destroyed first: no task outlives the queue.
+  ThreadPool pool_;
+};
+
+}  // namespace detail
+
+// Runs the program until the model asks to quit and returns the final model;
+// or returns an error: no terminal, the terminal closed, a termination
+// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or an exception from the model.
+// The terminal is given back in every case before this returns. Background
+// work still running at the end is waited for, its messages dropped.
+template <class M>
+Result<M> RunProgram(M model, ProgramOptions opts = {}) {
+  auto started = Session::Start(opts);
+  if (!started.ok()) return started.error();
+  std::unique_ptr<Session> session = std::move(started.value());
+  auto loop = std::make_unique<detail::Loop<M>>(*session, std::move(model), opts);
+  Status status = loop->Run();
+  session->Close();
+  if (!status.ok()) return status.error();
+  M result = loop->TakeModel();
+  loop.reset();
+  return result;
+}
+
+}  // namespace orvik::tui

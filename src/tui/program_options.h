@@ -1,0 +1,38 @@
+#pragma once
+// How a program loop is run.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+#include "tui/color_profile.h"
+
+namespace orvik::tui {
+
+class Renderer;
+
+struct ProgramOptions {
+  int inputFd = 0;
+  int outputFd = 1;
+
+  // Headless: no terminal is needed or touched and no signal handlers are
+  // installed. Views go to `renderer` (dropped when it is null), input is
+  // read from `inputFd` unless it is negative, and the window has the size
+  // below. For tests.
+  bool headless = false;
+  Renderer* renderer = nullptr;
+  int width = 80;
+  int height = 24;
+
+  // The profile frames are reduced to; by default taken from the
+  // environment (DetectColorProfile).
+  std::optional<ColorProfile> colorProfile;
+  // Background threads for the commands' work.
+  std::size_t workers = 4;
+  // Least time between two frames (about 60 per second).
+  std::chrono::nanoseconds frameInterval = std::chrono::microseconds(16667);
+  // With a terminal, ctrl+z suspends the program instead of reaching Update.
+  bool suspendKey = true;
+};
+
+}  // namespace orvik::tui

@@ -1,0 +1,160 @@
+#include "tui/session.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+namespace orvik::tui {
+
+namespace {
+
+class DiscardRenderer : public Renderer {
+ public:
+  void Render(const View&) override {}
+  void Resize(int, int) override {}
+  void Invalidate() override {}
+  void SendControl(std::string_view) override {}
+};
+
+int pollTimeoutMs(std::optional<Session::Clock::time_point> until) {
+  if (!until) return -1;
+  auto left = *until - Session::Clock::now();
+  if (left <= Session::Clock::duration::zero()) return 0;
+  // Rounded up: waking a little early would only spin once more.
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(ms, 24LL * 3600 * 1000));
+}
+
+bool isSuspendKey(const InputEvent& e) {
+  const auto* key = std::get_if<KeyMsg>(&e);
+  return key != nullptr && key->text == "ctrl+z";
+}
+
+}  // namespace
+
+Session::Session(const ProgramOptions& opts) : opts_(opts) {}
+
+Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
+  std::unique_ptr<Session> s(new Session(opts));
+  if (!s->waker_.ok()) return Error("cannot create the wake-up descriptor");
+  s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile();
+  if (opts.headless) {
+    s->inputFd_ = opts.inputFd;
+    s->size_ = {opts.width, opts.height};
+    if (opts.renderer) {
+      s->renderer_ = opts.renderer;
+    } else {
+      s->ownRenderer_ = std::make_unique<DiscardRenderer>();
+      s->renderer_ = s->ownRenderer_.get();
+    }
+    return s;
+  }
+  auto term = Terminal::Open(opts.inputFd, opts.outputFd);
+  if (!term.ok()) return term.error();
+  s->terminal_.emplace(std::move(term.value()));
+  // Handlers first, so that no signal can leave a raw terminal behind.
+  auto watcher = SignalWatcher::Install();
+  if (!watcher.ok()) return watcher.error();
+  s->signals_ = std::move(watcher.value());
+  if (Status st = s->terminal_->Enter(); !st.ok()) return st.error();
+  s->inputFd_ = opts.inputFd;
+  s->size_ = s->terminal_->Size();
+  s->ownRenderer_ = std::make_unique<TerminalRenderer>(opts.outputFd, s->profile_, s->size_.height);
+  s->renderer_ = s->ownRenderer_.get();
+  return s;
+}
+
+Session::~Session() {
+  Close();
+}
+
+void Session::Close() {
+  if (terminal_) terminal_->Leave();
+  signals_.reset();
+}
+
+void Session::Wait(std::optional<Clock::time_point> until, Events& ev) {
+  if (auto flush = decoder_.FlushDeadline()) until = until ? std::min(*until, *flush) : *flush;
+  pollfd fds[3];
+  nfds_t n = 0;
+  fds[n++] = {waker_.fd(), POLLIN, 0};
+  int sigIndex = -1, inIndex = -1;
+  if (signals_) {
+    sigIndex = static_cast<int>(n);
+    fds[n++] = {signals_->fd(), POLLIN, 0};
+  }
+  if (inputFd_ >= 0) {
+    inIndex = static_cast<int>(n);
+    fds[n++] = {inputFd_, POLLIN, 0};
+  }
+  int ready = poll(fds, n, pollTimeoutMs(until));
+  if (ready < 0) return;  // EINTR: a signal, whose byte is on the pipe now
+  if (fds[0].revents != 0) waker_.Clear();
+  if (sigIndex >= 0 && fds[sigIndex].revents != 0) handleSignals(signals_->Take(), ev);
+  if (inIndex >= 0 && fds[inIndex].revents != 0) readInput(ev);
+  if (auto flush = decoder_.FlushDeadline(); flush && Clock::now() >= *flush) {
+    decoder_.Flush(ev.input);
+  }
+}
+
+void Session::readInput(Events& ev) {
+  char buf[4096];
+  ssize_t n = read(inputFd_, buf, sizeof buf);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    // End of input: with a terminal that means it is gone; a headless
+    // input simply has nothing more to say.
+    inputFd_ = -1;
+    if (terminal_) ev.inputClosed = true;
+    return;
+  }
+  decoded_.clear();
+  decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_, Clock::now());
+  for (auto& e : decoded_) {
+    if (terminal_ && opts_.suspendKey && isSuspendKey(e)) {
+      suspend(ev);
+    } else {
+      ev.input.push_back(std::move(e));
+    }
+  }
+}
+
+void Session::handleSignals(const SignalEvents& sig, Events& ev) {
+  if (sig.terminate != 0) ev.terminate = sig.terminate;
+  if (sig.suspend) suspend(ev);
+  if (sig.continued) takeBack(ev);
+  if (sig.resized) checkSize(ev);
+}
+
+void Session::suspend(Events& ev) {
+  if (!terminal_ || !signals_) return;
+  terminal_->Leave();
+  signals_->StopProcess();
+  takeBack(ev);
+}
+
+void Session::takeBack(Events& ev) {
+  if (!terminal_) return;
+  // Whatever ran meanwhile may have changed the settings and the screen.
+  if (Status st = terminal_->Enter(); !st.ok()) {
+    ev.inputClosed = true;
+    return;
+  }
+  renderer_->Invalidate();
+  ev.repaint = true;
+  checkSize(ev);
+}
+
+void Session::checkSize(Events& ev) {
+  if (!terminal_) return;
+  TerminalSize now = terminal_->Size();
+  if (now.width == size_.width && now.height == size_.height && !ev.repaint) return;
+  size_ = now;
+  renderer_->Resize(now.width, now.height);
+  ev.resized = now;
+}
+
+}  // namespace orvik::tui

@@ -1,0 +1,140 @@
+#include "tui/style.h"
+
+#include <fmt/format.h>
+
+#include "tui/escapes.h"
+#include "tui/width.h"
+
+namespace orvik::tui {
+
+Style Style::Bold(bool on) const {
+  Style s = *this;
+  s.bold_ = on;
+  s.rebuildPrefix();
+  return s;
+}
+
+Style Style::Faint(bool on) const {
+  Style s = *this;
+  s.faint_ = on;
+  s.rebuildPrefix();
+  return s;
+}
+
+Style Style::Foreground(Color c) const {
+  Style s = *this;
+  s.fg_ = c;
+  s.rebuildPrefix();
+  return s;
+}
+
+Style Style::Background(Color c) const {
+  Style s = *this;
+  s.bg_ = c;
+  s.rebuildPrefix();
+  return s;
+}
+
+Style Style::MaxWidth(int w) const {
+  Style s = *this;
+  s.maxWidth_ = w < 0 ? -1 : w;
+  return s;
+}
+
+void Style::rebuildPrefix() {
+  // One sequence per attribute: the renderer downstream rewrites colour
+  // sequences for the terminal's colour profile and expects them whole.
+  prefix_.clear();
+  if (bold_) prefix_ += "\x1b[1m";
+  if (faint_) prefix_ += "\x1b[2m";
+  if (fg_.set) prefix_ += fmt::format("\x1b[38;2;{};{};{}m", fg_.r, fg_.g, fg_.b);
+  if (bg_.set) prefix_ += fmt::format("\x1b[48;2;{};{};{}m", bg_.r, bg_.g, bg_.b);
+}
+
+void Style::renderLine(std::string& out, std::string_view line) const {
+  if (line.empty()) return;
+  if (line.find(kEsc) == std::string_view::npos) {
+    out += prefix_;
+    out += line;
+    out += kSgrReset;
+    return;
+  }
+  // Inner styled pieces end in a reset, which would also drop this style for
+  // the rest of the line: put it back after every reset. The re-opening is
+  // deferred to the next piece of text so a reset at the end of the line
+  // does not cost an empty re-open and a second reset.
+  out += prefix_;
+  bool reopen = false;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t esc = line.find(kEsc, pos);
+    const std::size_t textEnd = esc == std::string_view::npos ? line.size() : esc;
+    if (textEnd > pos) {
+      if (reopen) out += prefix_;
+      reopen = false;
+      out.append(line.substr(pos, textEnd - pos));
+    }
+    if (esc == std::string_view::npos) break;
+    const std::size_t len = EscapeLength(line, esc);
+    const std::string_view seq = line.substr(esc, len);
+    pos = esc + len;
+    switch (ClassifySgr(seq)) {
+      case SgrKind::kReset:
+        out += kSgrReset;
+        reopen = true;
+        break;
+      case SgrKind::kResetThenMore:
+        // ESC[0;1m: reset, put this style back, then apply the inner rest so
+        // it wins over the outer style.
+        out += kSgrReset;
+        out += prefix_;
+        reopen = false;
+        out += "\x1b[";
+        out.append(seq.substr(seq.find(';') + 1));
+        break;
+      case SgrKind::kOther:
+      case SgrKind::kNotSgr:
+        if (reopen) out += prefix_;
+        reopen = false;
+        out.append(seq);
+        break;
+    }
+  }
+  if (!reopen) out += kSgrReset;
+}
+
+std::string Style::Render(std::string_view text) const {
+  std::string expanded;
+  if (text.find('\t') != std::string_view::npos) {
+    expanded = ExpandTabs(text);
+    text = expanded;
+  }
+  const bool cut = maxWidth_ >= 0;
+  if (prefix_.empty() && !cut) return std::string(text);
+
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::string cutLine;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (cut) {
+      cutLine.clear();
+      AppendCutLine(cutLine, line, maxWidth_);
+      line = cutLine;
+    }
+    if (prefix_.empty()) {
+      out += line;
+    } else {
+      renderLine(out, line);
+    }
+    if (nl == std::string_view::npos) break;
+    out.push_back('\n');
+    start = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace orvik::tui

@@ -1,0 +1,95 @@
+#include "tui/width.h"
+
+#include <algorithm>
+
+#include "tui/escapes.h"
+#include "tui/text_scanner.h"
+
+namespace orvik::tui {
+
+int Width(std::string_view text) {
+  TextScanner scanner(text);
+  int widest = 0;
+  int line = 0;
+  for (;;) {
+    const TextToken t = scanner.Next();
+    if (t.kind == TextToken::kEnd) break;
+    if (t.kind == TextToken::kNewline) {
+      widest = std::max(widest, line);
+      line = 0;
+    } else {
+      line += t.width;
+    }
+  }
+  return std::max(widest, line);
+}
+
+std::string ExpandTabs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\t') {
+      out.append(kTabWidth, ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void AppendCutLine(std::string& out, std::string_view line, int width) {
+  TextScanner scanner(line);
+  int used = 0;
+  bool styled = false;        // an SGR other than a reset is in effect
+  bool styledAtKeep = false;  // ... as of the end of `keep`
+  std::size_t keep = 0;       // bytes up to and including the last cluster that fits
+  for (;;) {
+    const TextToken t = scanner.Next();
+    if (t.kind == TextToken::kEnd) {
+      out.append(line);  // everything fits
+      return;
+    }
+    if (t.kind == TextToken::kEscape) {
+      switch (ClassifySgr(line.substr(t.begin, t.end - t.begin))) {
+        case SgrKind::kReset:
+          styled = false;
+          break;
+        case SgrKind::kResetThenMore:
+        case SgrKind::kOther:
+          styled = true;
+          break;
+        case SgrKind::kNotSgr:
+          break;
+      }
+      continue;
+    }
+    if (used + t.width > width) break;
+    used += t.width;
+    keep = t.end;
+    styledAtKeep = styled;
+  }
+  out.append(line.substr(0, keep));
+  if (styledAtKeep) out.append(kSgrReset);
+}
+
+std::string Cut(std::string_view text, int width) {
+  if (width < 0) width = 0;
+  std::string expanded;
+  if (text.find('\t') != std::string_view::npos) {
+    expanded = ExpandTabs(text);
+    text = expanded;
+  }
+  std::string out;
+  out.reserve(text.size() + kSgrReset.size());
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    AppendCutLine(out, text.substr(start, nl == std::string_view::npos ? nl : nl - start), width);
+    if (nl == std::string_view::npos) break;
+    out.push_back('\n');
+    start = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace orvik::tui

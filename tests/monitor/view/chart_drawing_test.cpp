@@ -1,0 +1,268 @@
+// What a chart draws: braille goldens, markers, colours, thinning and the
+// column geometry the mouse relies on.
+#include "monitor/view/charts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "chart_fixture.h"
+#include "monitor/model/chart_window.h"
+#include "monitor/model/palette.h"
+#include "monitor/view/plain_text.h"
+#include "tui/canvas.h"
+
+namespace orvik::monitor {
+namespace {
+
+using charttest::addSeries;
+using charttest::cell;
+using charttest::cellsOf;
+using charttest::gridOf;
+using charttest::hexOf;
+using charttest::isBraille;
+using charttest::join;
+using charttest::modelOf;
+using charttest::renderOne;
+using charttest::select;
+using charttest::styledCell;
+using charttest::xy;
+using plain::innerRows;
+using plain::plainLines;
+using plain::stripSGR;
+
+// ---------------------------------------------------------------------------
+// Golden charts (styling stripped)
+
+void expectGolden(const std::string& got, const std::vector<std::string>& want) {
+  EXPECT_EQ(join(plainLines(got)), join(want)) << "\n" << stripSGR(got);
+}
+
+TEST(ChartGolden, Line) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{0, 0}, {29, 15}});
+  m.views[0] = {0, 29};
+  expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
+                                                    "╭─ m ──────────────╮",
+                                                    "│15│           ⢀⡠⠔⠊│",
+                                                    "│10│       ⢀⡠⠔⠊⠁   │",
+                                                    "│ 5│   ⢀⡠⠔⠊⠁       │",
+                                                    "│ 0│⡠⠔⠊⠁           │",
+                                                    "│  └───────────────│",
+                                                    "│   0 4.143 16.57  │",
+                                                    "╰──────────────────╯",
+                                                });
+}
+
+TEST(ChartGolden, GapSplitsTheLine) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {20, 15}, {21, 15}, {22, 15}});
+  m.views[0] = {0, 29};
+  expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
+                                                    "╭─ m ──────────────╮",
+                                                    "│15│          ⠉⠁   │",
+                                                    "│10│               │",
+                                                    "│ 5│               │",
+                                                    "│ 0│⣀⣀             │",
+                                                    "│  └───────────────│",
+                                                    "│   0 4.143 16.57  │",
+                                                    "╰──────────────────╯",
+                                                });
+}
+
+TEST(ChartGolden, SinglePointIsOneDot) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{5, 7}});
+  expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
+                                                    "╭─ m ──────────────╮",
+                                                    "│    8│            │",
+                                                    "│7.333│            │",
+                                                    "│6.667│      ⠁     │",
+                                                    "│    6│            │",
+                                                    "│     └────────────│",
+                                                    "│      4 4.364     │",
+                                                    "╰──────────────────╯",
+                                                });
+}
+
+TEST(ChartGolden, SelectedMarkerAndCrosshair) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{0, 0}, {10, 5}, {20, 10}, {29, 15}});
+  m.views[0] = {0, 29};
+  select(m, "a");
+  m.crosshair[0] = 9;
+  expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
+                                                    "╭─ m  a: 15 ───────╮",
+                                                    "│15│           ⢀⡠⠔●│",
+                                                    "│10│       ⢀⡠⠔⠊⠁   │",
+                                                    "│ 5│   ⢀⡠✕⠊⠁       │",
+                                                    "│ 0│⡠⠔⠊⠁           │",
+                                                    "│  └───────────────│",
+                                                    "│   0 4.143 16.57  │",
+                                                    "╰──────────────────╯",
+                                                });
+}
+
+TEST(ChartMarkers, CrosshairIsDrawnOverTheSelectedMarker) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{0, 0}, {10, 5}, {20, 10}, {29, 15}});
+  m.views[0] = {0, 29};
+  select(m, "a");
+  m.crosshair[0] = 100;  // nearest is the last point, which carries the marker
+  const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 20, 8)));
+  EXPECT_EQ(lines[1], "│15│           ⢀⡠⠔✕│");
+  for (const std::string& l : lines) EXPECT_EQ(l.find("●"), std::string::npos) << l;
+}
+
+TEST(ChartMarkers, CrosshairHalfwayMarksTheEarlierPoint) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{0, 0}, {29, 15}});
+  m.views[0] = {0, 29};
+  m.crosshair[0] = 14.5;
+  const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 20, 8)));
+  EXPECT_EQ(lines[4], "│ 0│✕⠔⠊⠁           │");
+  EXPECT_EQ(lines[1], "│15│           ⢀⡠⠔⠊│");
+}
+
+TEST(ChartThinning, DenseSegmentKeepsItsExtremes) {
+  // 5000 points over 30 dot columns are thinned; a one-point spike and a
+  // one-point dip must still reach the top and the bottom row.
+  Model m = modelOf({"a"});
+  std::vector<xy> pts;
+  for (int i = 0; i < 5000; ++i) pts.push_back({static_cast<double>(i), 5});
+  pts[1234].y = 10;
+  pts[3777].y = 0;
+  addSeries(m, "a", "m", pts);
+  const std::vector<std::string> rows = innerRows(renderOne(m, cell(0, 0, 20, 8)));
+  ASSERT_EQ(rows.size(), 6u);
+  const auto hasDots = [](const std::string& row) {
+    const std::vector<styledCell> cells = cellsOf(row);
+    return std::any_of(cells.begin(), cells.end(),
+                       [](const styledCell& c) { return isBraille(c.glyph); });
+  };
+  EXPECT_TRUE(hasDots(rows[0])) << rows[0];  // the spike
+  EXPECT_TRUE(hasDots(rows[3])) << rows[3];  // the dip
+}
+
+// Pinned lines are drawn last, so where two lines share a cell it takes the
+// pinned job's colour, whatever the jobs' list order.
+TEST(ChartColours, PinnedLineWinsSharedCells) {
+  const auto build = [](const std::vector<std::string>& withData) {
+    Model m = modelOf({"a", "b"});
+    if (std::find(withData.begin(), withData.end(), "a") != withData.end()) {
+      addSeries(m, "a", "m", {{0, 0}, {29, 15}});
+    }
+    if (std::find(withData.begin(), withData.end(), "b") != withData.end()) {
+      addSeries(m, "b", "m", {{0, 15}, {29, 0}});
+    }
+    m.views[0] = {0, 29};
+    return m;
+  };
+  // Both jobs' slots as the frame assigns them.
+  const std::unordered_map<std::string, int> slots = AssignSlots({"a", "b"});
+  ASSERT_NE(slots.at("a"), slots.at("b"));
+  const chartRect cr = cell(0, 0, 20, 8);
+
+  const auto brailleCells = [&](const Model& m) {
+    std::set<std::pair<std::size_t, std::size_t>> out;
+    const auto grid = gridOf(renderChart(m, cr, slots));
+    for (std::size_t r = 1; r + 3 < grid.size(); ++r) {  // plotting rows only
+      for (std::size_t c = 0; c < grid[r].size(); ++c) {
+        if (isBraille(grid[r][c].glyph)) out.insert({r, c});
+      }
+    }
+    return out;
+  };
+  const auto onlyA = brailleCells(build({"a"}));
+  const auto onlyB = brailleCells(build({"b"}));
+  std::vector<std::pair<std::size_t, std::size_t>> shared;
+  std::set_intersection(onlyA.begin(), onlyA.end(), onlyB.begin(), onlyB.end(),
+                        std::back_inserter(shared));
+  ASSERT_FALSE(shared.empty());
+
+  for (const std::string pinnedID : {"a", "b"}) {
+    Model m = build({"a", "b"});
+    m.pinned[pinnedID] = true;
+    const auto grid = gridOf(renderChart(m, cr, slots));
+    for (const auto& [r, c] : shared) {
+      EXPECT_EQ(grid[r][c].fg, hexOf(slotColor(slots.at(pinnedID), m.dark)))
+          << "pinned " << pinnedID << " cell " << r << "," << c;
+    }
+    // Cells only one line passes keep that line's colour.
+    for (const auto& [r, c] : onlyA) {
+      if (!onlyB.contains({r, c})) {
+        EXPECT_EQ(grid[r][c].fg, hexOf(slotColor(slots.at("a"), m.dark))) << r << "," << c;
+      }
+    }
+  }
+}
+
+TEST(ChartColours, SelectedLineIsBoldAndMarkersAreBoldWhite) {
+  Model m = modelOf({"a", "b"});
+  m.dark = true;
+  addSeries(m, "a", "m", {{0, 0}, {29, 15}});
+  addSeries(m, "b", "m", {{0, 15}, {29, 0}});
+  m.views[0] = {0, 29};
+  select(m, "a");
+  m.crosshair[0] = 0;
+  const std::unordered_map<std::string, int> slots = AssignSlots({"a", "b"});
+  const auto grid = gridOf(renderChart(m, cell(0, 0, 20, 8), slots));
+  int markers = 0;
+  for (std::size_t r = 1; r + 3 < grid.size(); ++r) {
+    for (const styledCell& c : grid[r]) {
+      if (c.glyph == "●" || c.glyph == "✕") {
+        ++markers;
+        EXPECT_EQ(c.fg, "#ffffff") << c.glyph;
+        EXPECT_TRUE(c.bold) << c.glyph;
+      } else if (isBraille(c.glyph) && c.fg == hexOf(slotColor(slots.at("a"), true))) {
+        EXPECT_TRUE(c.bold);
+      } else if (isBraille(c.glyph)) {
+        EXPECT_EQ(c.fg, hexOf(slotColor(slots.at("b"), true)));
+        EXPECT_FALSE(c.bold);
+      }
+    }
+  }
+  EXPECT_EQ(markers, 3);  // a's last point, and a crosshair mark on each line
+}
+
+// The mouse maps a column to x assuming 5 label columns and the axis line
+// between the border and the plot; with 5-column labels the first plotting
+// column is the window's minimum.
+TEST(ChartGeometry, FirstPlottingColumnMapsToTheWindowMinimum) {
+  Model m = modelOf({"a"});
+  // Labels between 100.5 and 900.5 print as five columns ("100.5", "329.1", ...).
+  addSeries(m, "a", "m", {{0, 100.5}, {40, 900.5}});
+  m.views[0] = {0, 40};
+  m.crosshair[0] = 0;  // marks the point at the window's minimum
+  const chartRect cr = cell(10, 0, 48, 12);
+
+  const tui::LineChart canvas = newChart(cr.w - 2, cr.h - 2, 0, 40, 100.5, 900.5);
+  ASSERT_EQ(canvas.LabelWidth(), 5);
+  EXPECT_EQ(canvas.GraphWidth(), cr.w - chartPlotInset);
+
+  const std::vector<std::string> lines = plainLines(renderOne(m, cr));
+  ASSERT_EQ(lines.size(), 12u);
+  // Row 8 is the bottom plotting row: border, label, axis line, then the mark.
+  const std::vector<styledCell> bottom = cellsOf(lines[8]);
+  ASSERT_GT(bottom.size(), 8u);
+  EXPECT_EQ(lines[8].substr(0, std::string("│100.5│").size()), "│100.5│");
+  EXPECT_EQ(bottom[chartPlotLeft].glyph, "✕");
+  EXPECT_EQ(cellsOf(lines[9])[crosshairAXISW].glyph, "└");
+
+  const std::optional<double> x = chartXAt(m, cr, cr.x + chartPlotLeft);
+  ASSERT_TRUE(x);
+  EXPECT_EQ(*x, 0);
+  // One plotting column further is one plot-width step into the window.
+  EXPECT_DOUBLE_EQ(*chartXAt(m, cr, cr.x + chartPlotLeft + 1), 1);
+}
+
+}  // namespace
+}  // namespace orvik::monitor

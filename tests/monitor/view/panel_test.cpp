@@ -1,0 +1,145 @@
+#include "monitor/view/panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/view/colors.h"
+#include "monitor/view/plain_text.h"
+#include "tui/style.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+namespace {
+
+using plain::plainLines;
+using plain::stripSGR;
+
+TEST(PanelBox, FramesContentAndDropsWhatDoesNotFit) {
+  const std::string box = panelBox(rect{0, 0, 10, 4}, "Jobs", "a\nb\nc");
+  const std::vector<std::string> want = {
+      "╭─ Jobs ─╮",
+      "│a       │",
+      "│b       │",
+      "╰────────╯",
+  };
+  EXPECT_EQ(plainLines(box), want);
+  for (const std::string& line : plainLines(box)) EXPECT_EQ(tui::Width(line), 10) << line;
+}
+
+TEST(PanelBox, PadsMissingContentRowsAndCutsWideOnes) {
+  const std::string box = panelBox(rect{5, 9, 8, 5}, "", "0123456789\n界界界界");
+  const std::vector<std::string> want = {
+      "╭─  ───╮", "│012345│", "│界界界│", "│      │", "╰──────╯",
+  };
+  EXPECT_EQ(plainLines(box), want);
+}
+
+TEST(PanelBox, TooSmallRectanglesDegrade) {
+  EXPECT_EQ(panelBox(rect{0, 0, 1, 5}, "T", "x"), "");
+  EXPECT_EQ(panelBox(rect{0, 0, 5, 1}, "T", "x"), "");
+  // Two or three columns: no room for a top line, but the frame keeps its rows.
+  const std::vector<std::string> three = plainLines(panelBox(rect{0, 0, 3, 3}, "T", "xy"));
+  EXPECT_EQ(three, (std::vector<std::string>{"", "│x│", "╰─╯"}));
+  EXPECT_EQ(plainLines(panelBox(rect{0, 0, 2, 2}, "T", "")), (std::vector<std::string>{"", "╰╯"}));
+}
+
+TEST(PanelBox, StyledContentKeepsItsColourAndPlainContentTakesTheBorder) {
+  const tui::Style red = tui::Style().Foreground(tui::Color::Hex("#ff0000"));
+  const std::string box = panelBox(rect{0, 0, 12, 4}, "T", red.Render("hot") + "\ncold");
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t nl = box.find('\n', start);
+      out.push_back(box.substr(start, nl == std::string::npos ? nl : nl - start));
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    return out;
+  }();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[1].find("\x1b[38;2;255;0;0mhot"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].rfind("\x1b[38;2;139;139;139m", 0), 0u) << lines[2];
+}
+
+TEST(BoxTopLine, CutsTitleToLeaveTheFrame) {
+  EXPECT_EQ(stripSGR(boxTopLine(7, "Status")), "╭─ S ─╮");
+  EXPECT_EQ(stripSGR(boxTopLine(12, "Status")), "╭─ Status ─╮");
+  EXPECT_EQ(stripSGR(boxTopLine(14, "Status")), "╭─ Status ───╮");
+  EXPECT_EQ(stripSGR(boxTopLine(8, "")), "╭─  ───╮");
+  EXPECT_EQ(boxTopLine(3, "Status"), "");
+  // From 4 to 6 columns the line keeps one title column and one "─": it
+  // comes out 7 wide, wider than asked.
+  EXPECT_EQ(stripSGR(boxTopLine(5, "Status")), "╭─ S ─╮");
+}
+
+TEST(BoxTopLine, CutKeepsTheTitleStyling) {
+  const std::string title = styledTitle("Metrics", true);
+  const std::string line = boxTopLine(9, title);
+  EXPECT_EQ(stripSGR(line), "╭─ Met ─╮");
+  EXPECT_NE(line.find("\x1b[1m"), std::string::npos);
+  EXPECT_NE(line.find("\x1b[38;2;201;201;201m"), std::string::npos);  // #c9c9c9
+}
+
+TEST(BoxBottomLine, Widths) {
+  EXPECT_EQ(stripSGR(boxBottomLine(5)), "╰───╯");
+  EXPECT_EQ(stripSGR(boxBottomLine(2)), "╰╯");
+  EXPECT_EQ(boxBottomLine(1), "");
+}
+
+TEST(FillLine, ExactWidth) {
+  EXPECT_EQ(fillLine("abc", 6), "abc   ");
+  EXPECT_EQ(fillLine("abcdef", 4), "abcd");
+  EXPECT_EQ(fillLine("a\tb", 7), "a    b ");  // tab becomes four spaces
+  EXPECT_EQ(fillLine("ab界", 3), "ab ");      // the wide char is dropped, the gap padded
+  EXPECT_EQ(fillLine("abc", 0), "");
+  const std::string styled = fillLine(tui::Style().Bold().Render("abcdef"), 3);
+  EXPECT_EQ(stripSGR(styled), "abc");
+  EXPECT_EQ(tui::Width(styled), 3);
+}
+
+TEST(CenteredPane, CentresFaintMessageUnderStatusTitle) {
+  const std::string pane = centeredPane("hi", rect{0, 0, 10, 5}, false);
+  const std::vector<std::string> lines = plainLines(pane);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "╭─ Stat ─╮");
+  EXPECT_EQ(lines[1], "│        │");
+  EXPECT_EQ(lines[2], "│   hi   │");
+  EXPECT_EQ(lines[3], "│        │");
+  EXPECT_NE(pane.find("\x1b[2m"), std::string::npos);
+  EXPECT_EQ(centeredPane("hi", rect{0, 0, 1, 5}, false), "");
+}
+
+TEST(CenteredPane, MessageWiderThanThePaneIsCut) {
+  const std::vector<std::string> lines =
+      plainLines(centeredPane("a long message", rect{0, 0, 8, 3}, false));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "│a long│");
+}
+
+TEST(StatusColours, ExactStatusTextsByTheme) {
+  struct tc {
+    const char* status;
+    const char* dark;
+    const char* light;
+    const char* icon;
+  };
+  const tc cases[] = {
+      {"failed", "#e66767", "#e34948", "✗"},    {"running", "#008300", "#008300", "●"},
+      {"orphaned", "#d95926", "#eb6834", "!"},  {"cancelled", "#c98500", "#eda100", "■"},
+      {"completed", "#3987e5", "#2a78d6", "✓"}, {"Running", "#8b8b8b", "#8b8b8b", "?"},
+      {"", "#8b8b8b", "#8b8b8b", "?"},          {"queued", "#8b8b8b", "#8b8b8b", "?"},
+  };
+  for (const tc& c : cases) {
+    EXPECT_EQ(statusColor(c.status, true), tui::Color::Hex(c.dark)) << c.status;
+    EXPECT_EQ(statusColor(c.status, false), tui::Color::Hex(c.light)) << c.status;
+    EXPECT_EQ(statusIcon(c.status), c.icon) << c.status;
+  }
+  EXPECT_EQ(titleColor(true), tui::Color::Hex("#c9c9c9"));
+  EXPECT_EQ(titleColor(false), tui::Color::Hex("#3a3a3a"));
+}
+
+}  // namespace
+}  // namespace orvik::monitor

@@ -1,0 +1,265 @@
+#include "state/read_only_db.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fixtures/assert_ok.h"
+#include "fixtures/db_lock.h"
+#include "fixtures/state_home.h"
+
+namespace orvik {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::steady_clock;
+using testing::FailsWith;
+using testing::JournalMode;
+
+Deadline in(std::chrono::milliseconds d) {
+  return steady_clock::now() + d;
+}
+
+// A hang guard for every wait below: generous, not a timing assertion.
+constexpr auto hangBound = 3s;
+
+Status countJobs(ReadOnlyDB& db, Deadline deadline, std::int64_t* n = nullptr) {
+  return db.Run(deadline, [&](SQLite::Database& conn) {
+    SQLite::Statement st(conn, "SELECT count(*) FROM jobs");
+    st.executeStep();
+    if (n != nullptr) *n = st.getColumn(0).getInt64();
+    return Status();
+  });
+}
+
+// A statement that never ends on its own.
+Status endlessQuery(ReadOnlyDB& db, Deadline deadline) {
+  return db.Run(deadline, [](SQLite::Database& conn) {
+    SQLite::Statement st(conn,
+                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                         "SELECT count(*) FROM c");
+    st.executeStep();
+    return Status();
+  });
+}
+
+TEST(ReadOnlyDBTest, MissingFileFailsAndIsNotCreated) {
+  testing::TempDir dir;
+  auto db = OpenReadOnlyBusy(dir.Join("jobs.sqlite"), 100);
+  EXPECT_THAT(db, FailsWith("unable to open database file"));
+  EXPECT_TRUE(testing::SnapshotDir(dir.path()).empty());
+}
+
+// Damaged or foreign files fail at the stage where SQLite first sees them,
+// with SQLite's own words, and are left exactly as they were.
+TEST(ReadOnlyDBTest, DamagedFilesFailWithoutChange) {
+  enum class Stage { Open, Ping, Query };
+  struct Case {
+    std::string name;
+    std::function<void(testing::StateHome&)> make;
+    Stage stage;
+    std::string message;
+  };
+  auto write = [](std::string content) {
+    return [content](testing::StateHome& h) { ASSERT_TRUE(h.WriteFile("jobs.sqlite", content)); };
+  };
+  std::string randomBytes;
+  for (int i = 0; i < 8192; ++i) randomBytes += static_cast<char>((i * 7919 + 13) % 251);
+  const std::vector<Case> cases = {
+      {"random bytes", write(randomBytes), Stage::Ping, "file is not a database"},
+      {"empty file", write(""), Stage::Query, "no such table: jobs"},
+      {"directory", [](testing::StateHome& h) { std::filesystem::create_directories(h.dbPath()); },
+       Stage::Open, "unable to open database file"},
+      {"fifo", [](testing::StateHome& h) { ASSERT_EQ(::mkfifo(h.dbPath().c_str(), 0600), 0); },
+       Stage::Open, "unable to open database file"},
+      {"truncated",
+       [](testing::StateHome& h) {
+         ASSERT_TRUE(h.CreateJobsDB());
+         ASSERT_TRUE(h.AddMetricEvents("j", 1, 2000));
+         std::filesystem::resize_file(h.dbPath(), 4096 + 100);
+       },
+       Stage::Query, "malformed"},
+      {"no jobs table",
+       [](testing::StateHome& h) { ASSERT_TRUE(h.ExecJobsDB("CREATE TABLE other (x)")); },
+       Stage::Query, "no such table: jobs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    testing::StateHome home(dir.path());
+    c.make(home);
+    auto before = testing::SnapshotDir(dir.path());
+    auto start = steady_clock::now();
+    for (bool immutable : {false, true}) {
+      auto db = immutable ? OpenImmutable(home.dbPath(), in(800ms))
+                          : OpenReadOnlyBusy(home.dbPath(), 100, in(800ms));
+      if (c.stage == Stage::Open) {
+        EXPECT_THAT(db, FailsWith(c.message));
+        continue;
+      }
+      ORVIK_ASSERT_OK(db);
+      Status ping = (*db)->Ping(in(800ms));
+      if (c.stage == Stage::Ping) {
+        EXPECT_THAT(ping, FailsWith(c.message));
+        continue;
+      }
+      EXPECT_THAT(countJobs(**db, in(800ms)), FailsWith(c.message));
+    }
+    EXPECT_LT(steady_clock::now() - start, hangBound);
+    EXPECT_EQ(testing::SnapshotDir(dir.path()), before);
+  }
+}
+
+TEST(ReadOnlyDBTest, QueryOnlyRefusesWrites) {
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB());
+  auto db = OpenReadOnlyBusy(home.dbPath(), 100);
+  ORVIK_ASSERT_OK(db);
+  Status s = (*db)->Run(NoDeadline, [](SQLite::Database& conn) {
+    SQLite::Statement st(conn, "PRAGMA query_only");
+    st.executeStep();
+    EXPECT_EQ(st.getColumn(0).getInt(), 1);
+    conn.exec("INSERT INTO jobs (job_id) VALUES ('x')");
+    return Status();
+  });
+  EXPECT_FALSE(s.ok());
+}
+
+TEST(ReadOnlyDBTest, DeadlineStopsALongQuery) {
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB());
+  auto db = OpenReadOnlyBusy(home.dbPath(), 1000);
+  ORVIK_ASSERT_OK(db);
+  auto start = steady_clock::now();
+  EXPECT_THAT(endlessQuery(**db, in(100ms)), FailsWith("context deadline exceeded"));
+  EXPECT_LT(steady_clock::now() - start, hangBound);
+  // The connection stays usable for the next deadline.
+  ORVIK_EXPECT_OK(countJobs(**db, in(800ms)));
+  // A deadline already past runs nothing.
+  EXPECT_THAT(countJobs(**db, steady_clock::now() - 1ms), FailsWith("context deadline exceeded"));
+}
+
+class ReadOnlyDBLockTest : public ::testing::TestWithParam<JournalMode> {};
+
+// A writer holding its lock while a reader connects: the wait ends at the
+// busy time-out with SQLite's "database is locked", or at the deadline when
+// that comes first, and never takes much longer than either. (In WAL mode
+// only a writer in exclusive locking mode shuts readers out, and it cannot
+// get there while a reader is connected, so the reader connects second.)
+TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
+  struct Case {
+    std::string name;
+    std::int64_t busyMS;
+    std::chrono::milliseconds deadline;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"busy time-out first", 200, 5000ms, "database is locked"},
+      {"deadline first", 60000, 800ms, "context deadline exceeded"},
+      {"no busy time-out", 0, 5000ms, "database is locked"},
+  };
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB(GetParam()));
+  ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("j1")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lock = testing::DBLock::Hold(home.dbPath());
+    ORVIK_ASSERT_OK(lock);
+    auto db = OpenReadOnlyBusy(home.dbPath(), c.busyMS);
+    ORVIK_ASSERT_OK(db);
+    auto start = steady_clock::now();
+    EXPECT_THAT(countJobs(**db, in(c.deadline)), FailsWith(c.message));
+    auto took = steady_clock::now() - start;
+    EXPECT_LT(took, hangBound);
+    if (c.busyMS > 0) {
+      EXPECT_GE(took, 150ms) << "gave up without waiting";
+    }
+    (*lock)->Release();
+    std::int64_t n = 0;
+    ORVIK_EXPECT_OK(countJobs(**db, in(800ms), &n));
+    EXPECT_EQ(n, 1);
+  }
+}
+
+// In rollback-journal mode a writer can lock out a reader that is already
+// connected, between two of its statements.
+TEST(ReadOnlyDBTest, RollbackLockAfterConnectIsBusy) {
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB(JournalMode::Rollback));
+  auto db = OpenReadOnlyBusy(home.dbPath(), 1000);
+  ORVIK_ASSERT_OK(db);
+  ORVIK_ASSERT_OK((*db)->Ping(in(800ms)));
+  auto lock = testing::DBLock::Hold(home.dbPath());
+  ORVIK_ASSERT_OK(lock);
+  auto start = steady_clock::now();
+  EXPECT_THAT(countJobs(**db, in(800ms)), FailsWith("context deadline exceeded"));
+  EXPECT_LT(steady_clock::now() - start, hangBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadOnlyDBLockTest,
+                         ::testing::Values(JournalMode::Rollback, JournalMode::WAL),
+                         [](const auto& info) {
+                           return info.param == JournalMode::WAL ? "WAL" : "Rollback";
+                         });
+
+// Cancel comes from another thread while a statement runs or waits for a
+// lock; the statement stops and every later one fails the same way.
+TEST(ReadOnlyDBTest, CancelStopsRunningAndLaterStatements) {
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB());
+  for (bool waitForLock : {false, true}) {
+    SCOPED_TRACE(waitForLock ? "lock wait" : "long query");
+    auto db = OpenReadOnlyBusy(home.dbPath(), 60000);
+    ORVIK_ASSERT_OK(db);
+    std::unique_ptr<testing::DBLock> lock;
+    if (waitForLock) {
+      auto held = testing::DBLock::Hold(home.dbPath());
+      ORVIK_ASSERT_OK(held);
+      lock = std::move(*held);
+    }
+    Status result;
+    auto start = steady_clock::now();
+    std::thread pass([&] {
+      result = waitForLock ? countJobs(**db, NoDeadline) : endlessQuery(**db, NoDeadline);
+    });
+    std::this_thread::sleep_for(100ms);
+    (*db)->Cancel();
+    pass.join();
+    EXPECT_LT(steady_clock::now() - start, hangBound);
+    EXPECT_THAT(result, FailsWith("context canceled"));
+    if (lock) lock->Release();
+    EXPECT_THAT(countJobs(**db, NoDeadline), FailsWith("context canceled"));
+  }
+}
+
+// The immutable connection reads a WAL database nobody has open without
+// creating -wal or -shm files.
+TEST(ReadOnlyDBTest, ImmutableReadLeavesWALDirectoryUnchanged) {
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB(JournalMode::WAL));
+  ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("j1")));
+  auto before = testing::SnapshotDir(dir.path());
+  {
+    auto db = OpenImmutable(home.dbPath(), in(800ms));
+    ORVIK_ASSERT_OK(db);
+    std::int64_t n = 0;
+    ORVIK_ASSERT_OK(countJobs(**db, in(800ms), &n));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(testing::SnapshotDir(dir.path()), before) << "while open";
+  }
+  EXPECT_EQ(testing::SnapshotDir(dir.path()), before) << "after close";
+}
+
+}  // namespace
+}  // namespace orvik
