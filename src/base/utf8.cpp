@@ -28,6 +28,7 @@ DecodedRune DecodeRune(std::string_view s, std::size_t pos) {
 }
 
 void AppendRune(std::string& out, char32_t r) {
+  if (r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = kReplacementRune;
   if (r < 0x80) {
     out += static_cast<char>(r);
   } else if (r < 0x800) {
@@ -43,6 +44,22 @@ void AppendRune(std::string& out, char32_t r) {
     out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (r & 0x3F));
   }
+}
+
+std::string RepairUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const DecodedRune d = DecodeRune(s, i);
+    if (d.rune == kInvalidRune) {
+      AppendRune(out, kReplacementRune);
+    } else {
+      out.append(s.substr(i, d.size));
+    }
+    i += d.size;
+  }
+  return out;
 }
 
 }  // namespace orvik

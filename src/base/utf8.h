@@ -20,7 +20,11 @@ inline constexpr char32_t kReplacementRune = 0xFFFD;
 // sequence consumes exactly one byte.
 DecodedRune DecodeRune(std::string_view s, std::size_t pos);
 
-// Appends the UTF-8 encoding of r (which must be a valid code point).
+// Appends the UTF-8 encoding of r; a surrogate or a value above U+10FFFF is
+// written as U+FFFD.
 void AppendRune(std::string& out, char32_t r);
+
+// The text with each invalid byte replaced by U+FFFD.
+std::string RepairUTF8(std::string_view s);
 
 }  // namespace orvik

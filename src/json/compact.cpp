@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "json/json.h"
-#include "json/utf8.h"
 
 namespace orvik {
 
@@ -66,17 +66,16 @@ void appendString(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    char32_t rune = 0;
-    const std::size_t n = utf8::DecodeRune(s.substr(i), rune);
-    if (n == 1) {
+    const DecodedRune d = DecodeRune(s, i);
+    if (d.rune == kInvalidRune) {
       out += "\\ufffd";
-    } else if (rune == 0x2028 || rune == 0x2029) {
+    } else if (d.rune == 0x2028 || d.rune == 0x2029) {
       // Line and paragraph separators end lines in JavaScript.
-      appendUnicodeEscape(out, static_cast<unsigned>(rune));
+      appendUnicodeEscape(out, static_cast<unsigned>(d.rune));
     } else {
-      out.append(s.substr(i, n));
+      out.append(s.substr(i, d.size));
     }
-    i += n;
+    i += d.size;
   }
   out.push_back('"');
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "json/json.h"
-#include "json/utf8.h"
 
 namespace orvik {
 
@@ -101,7 +101,7 @@ bool unescapeString(const char* p, std::string& out) {
           }
         }
         // A surrogate left unpaired here is written as U+FFFD.
-        utf8::AppendRune(out, cp);
+        AppendRune(out, cp);
         break;
       }
       default:
@@ -250,7 +250,7 @@ Result<T> decodeText(std::string_view text, Fn decodeFn) {
   auto err = attempt(text, out);
   if (err == simdjson::UTF8_ERROR) {
     T repaired{};
-    err = attempt(utf8::Repair(text), repaired);
+    err = attempt(RepairUTF8(text), repaired);
     if (!err) return Result<T>(std::move(repaired));
   } else if (!err) {
     return Result<T>(std::move(out));

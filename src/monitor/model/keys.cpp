@@ -10,10 +10,6 @@ namespace orvik::monitor {
 
 namespace {
 
-constexpr double panStep = 0.2;
-constexpr double zoomInFactor = 0.6;
-constexpr double zoomOutFactor = 1.7;
-
 bool isAny(const std::string& k, std::initializer_list<const char*> names) {
   for (const char* n : names) {
     if (k == n) return true;
@@ -49,13 +45,13 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
   } else if (k == "enter") {
     togglePinSelected(m);
   } else if (isAny(k, {"left", "["})) {
-    m = panChart(std::move(m), -panStep);
+    m = panChart(std::move(m), -keyPanStep);
   } else if (isAny(k, {"right", "]"})) {
-    m = panChart(std::move(m), panStep);
+    m = panChart(std::move(m), keyPanStep);
   } else if (isAny(k, {"+", "=", "pgup"})) {
-    m = zoomChart(std::move(m), zoomInFactor);
+    m = zoomChart(std::move(m), keyZoomIn);
   } else if (isAny(k, {"-", "_", "pgdown"})) {
-    m = zoomChart(std::move(m), zoomOutFactor);
+    m = zoomChart(std::move(m), keyZoomOut);
   } else if (k == "t") {
     resetLiveTail(m);
   } else if (k == "l") {
