@@ -5,7 +5,7 @@ WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test bench clean format
+.PHONY: all deps configure build test bench clean format demo
 
 all: build
 
@@ -25,6 +25,13 @@ test: deps
 bench: deps
 	$(MAKE) build BUILD_TYPE=Release
 	$(BUILD)/orvik_bench
+
+# The monitor over a live state home written by the demo job service; the
+# service stops when the monitor does.
+demo: deps
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target orvik orvik-demo-service
+	bash scripts/demo.sh $(BUILD) $(BUILD)/demo-home
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

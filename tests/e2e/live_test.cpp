@@ -1,0 +1,86 @@
+// The monitor over a state home that the demo job service keeps writing:
+// what arrives shows up, and the job list reorders as jobs start.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/monitor_harness.h"
+#include "e2e/panels.h"
+
+namespace orvik::e2e {
+namespace {
+
+std::optional<double> headerEvents(const Screen& s) {
+  return NumberAfter(s.text(), " · events ");
+}
+
+TEST(E2ELive, ValuesUpdateAsNewEventsArrive) {
+  orvik::testing::TempDir dir("orvik-e2e");
+  const std::string home = dir.Join("home");
+  // Slow enough that no job finishes (and reorders the list) meanwhile.
+  auto service = StartDemoService(home, 2, dir.Join("demo.log"));
+  ASSERT_TRUE(service);
+  const std::string selected = ExpectedJobList(home).at(0).id;
+
+  auto tm = StartMonitor(home, 160, 48);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitUntil("progress of the selected job", [](const Screen& s) {
+    return MetricValue(s, "progress.current") && headerEvents(s);
+  }));
+  const double progress0 = *MetricValue(tm->last(), "progress.current");
+  double events = *headerEvents(tm->last());
+
+  // The header's event count keeps rising...
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(
+        tm->WaitUntil("more than " + std::to_string(events) + " events", [&](const Screen& s) {
+          auto n = headerEvents(s);
+          return n && *n > events;
+        }));
+    events = *headerEvents(tm->last());
+  }
+  // ... and so do the selected job's progress and its chart's readout.
+  ASSERT_TRUE(tm->WaitUntil("progress beyond " + std::to_string(progress0), [&](const Screen& s) {
+    auto v = MetricValue(s, "progress.current");
+    auto chart = ChartBox(s, "progress.current");
+    if (!v || *v <= progress0 || !chart) return false;
+    auto readout = NumberAfter(s.Row(chart->y), ": ");
+    return readout && *readout > progress0;
+  }));
+  EXPECT_EQ(SelectedID(tm->last()), selected);
+
+  tm.reset();
+  EXPECT_EQ(service->Stop(), 0) << "a clean exit on SIGTERM:\n" << service->Log();
+}
+
+TEST(E2ELive, AJobThatStartsRunningMovesToTheFront) {
+  orvik::testing::TempDir dir("orvik-e2e");
+  const std::string home = dir.Join("home");
+  // Fast: the nearly finished run completes within seconds and the longest
+  // waiting job takes its place.
+  auto service = StartDemoService(home, 20, dir.Join("demo.log"));
+  ASSERT_TRUE(service);
+
+  auto tm = StartMonitor(home, 160, 48);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitUntil("llama-lora-r16 running at the top", [](const Screen& s) {
+    auto rows = JobRows(s);
+    return !rows.empty() && rows[0].find("llama-lora-r16") != std::string::npos &&
+           rows[0].ends_with(" running");
+  }));
+  ASSERT_TRUE(tm->WaitUntil("resnet50-imagenet completed", [](const Screen& s) {
+    for (const auto& row : JobRows(s)) {
+      if (row.find("resnet50-imagenet") != std::string::npos) return row.ends_with(" completed");
+    }
+    return false;
+  }));
+  // The service keeps two jobs waiting: a new one was submitted.
+  EXPECT_TRUE(tm->WaitForText("Jobs (15)"));
+
+  tm.reset();
+  EXPECT_EQ(service->Stop(), 0) << service->Log();
+}
+
+}  // namespace
+}  // namespace orvik::e2e
