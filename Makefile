@@ -22,9 +22,14 @@ test: deps
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# Release build in its own directory; generated state homes are cached in
+# $(BENCH_BUILD)/bench-data. IDLE_CPU_SECONDS shortens the idle measurement.
+BENCH_BUILD ?= build-release
 bench: deps
-	$(MAKE) build BUILD_TYPE=Release
-	$(BUILD)/orvik_bench
+	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench
+	bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu.txt
+	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.
@@ -32,6 +37,45 @@ demo: deps
 	$(MAKE) configure
 	cmake --build $(BUILD) -j $(JOBS) --target orvik orvik-demo-service
 	bash scripts/demo.sh $(BUILD) $(BUILD)/demo-home
+
+# Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, and under
+# ThreadSanitizer for the parts that share data between threads (the runtime,
+# the Querier, the refresh chain). Only the test programs listed are built;
+# ctest skips the placeholders of the others (e.g. the end-to-end tests).
+# QuerierTest.LongHistoryArrivesInBatches times each pass against the real
+# 800 ms deadline, which sanitizer slow-down overruns. TSan defers signal
+# handlers and now and then never runs one, so the pty tests, which drive the
+# program with signals, run in the normal and ASan builds only.
+SAN_TESTS  ?= orvik_base_tests orvik_json_tests orvik_config_tests orvik_state_tests \
+              orvik_tui_tests orvik_monitor_records_tests orvik_monitor_series_tests \
+              orvik_monitor_sources_tests orvik_monitor_model_tests orvik_monitor_view_tests \
+              orvik_cli_tests
+TSAN_TESTS ?= orvik_tui_tests orvik_state_tests orvik_monitor_sources_tests orvik_monitor_model_tests
+SAN_SKIP   := _NOT_BUILT$$|QuerierTest\.LongHistoryArrivesInBatches
+SAN_CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 300
+SAN_CMAKE  := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DORVIK_WERROR=$(WERROR) -DORVIK_BUILD_BENCH=OFF
+
+.PHONY: test-asan test-tsan fuzz
+test-asan: deps
+	cmake -S . -B build-asan $(SAN_CMAKE) -DORVIK_SANITIZE=address,undefined
+	cmake --build build-asan -j $(JOBS) --target $(SAN_TESTS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 $(SAN_CTEST) -E '$(SAN_SKIP)'
+
+test-tsan: deps
+	cmake -S . -B build-tsan $(SAN_CMAKE) -DORVIK_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cd build-tsan && TSAN_OPTIONS=second_deadlock_stack=1 \
+	  $(SAN_CTEST) -E '$(SAN_SKIP)|^PtyTest\.'
+
+# libFuzzer targets (fuzz/), built with clang in build-fuzz, each run for
+# FUZZ_SECONDS; crashes land in build-fuzz/fuzz-artifacts/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DORVIK_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libsqlitecpp-dev
   libsimdjson-dev libutf8proc-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev
   tmux
 )
 

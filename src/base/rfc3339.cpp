@@ -40,9 +40,16 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 
 std::chrono::system_clock::time_point Instant::TimePoint() const {
   using namespace std::chrono;
-  return system_clock::time_point(
-      duration_cast<system_clock::duration>(std::chrono::seconds(seconds)) +
-      duration_cast<system_clock::duration>(nanoseconds(nanos)));
+  using point = system_clock::time_point;
+  // The clock counts nanoseconds in 64 bits (years 1678 to 2262), fewer years
+  // than a timestamp can name; instants beyond that saturate instead of
+  // overflowing.
+  constexpr std::int64_t limit =
+      duration_cast<std::chrono::seconds>(point::duration::max()).count();
+  if (seconds >= limit) return point::max();
+  if (seconds <= -limit) return point::min();
+  return point(duration_cast<system_clock::duration>(std::chrono::seconds(seconds)) +
+               duration_cast<system_clock::duration>(nanoseconds(nanos)));
 }
 
 std::optional<Instant> ParseRFC3339(std::string_view s) {

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@
 namespace orvik {
 
 namespace ondemand = simdjson::ondemand;
+
+struct JSONDecoder::State {
+  ondemand::parser parser;
+  std::string buffer;
+};
 
 namespace {
 
@@ -224,15 +230,21 @@ simdjson::error_code convertFields(ondemand::document& doc, JsonFields& out) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// Runs decodeFn over the text. Text that is not valid UTF-8 is repaired and
-// decoded again; only that rare case pays for the second pass.
+// Runs decodeFn over the text with the decoder's parser. Text that is not
+// valid UTF-8 is repaired and decoded again; only that rare case pays for the
+// second pass.
 template <class T, class Fn>
-Result<T> decodeText(std::string_view text, Fn decodeFn) {
+Result<T> decodeText(JSONDecoder::State& state, std::string_view text, Fn decodeFn) {
   auto attempt = [&](std::string_view input, T& out) -> simdjson::error_code {
-    simdjson::padded_string padded(input);
-    ondemand::parser parser;
+    // The parser reads up to SIMDJSON_PADDING bytes past the end.
+    state.buffer.resize(input.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(state.buffer.data(), input.data(), input.size());
+    std::memset(state.buffer.data() + input.size(), 0, simdjson::SIMDJSON_PADDING);
     ondemand::document doc;
-    if (auto err = parser.iterate(padded).get(doc)) return err;
+    if (auto err =
+            state.parser.iterate(state.buffer.data(), input.size(), state.buffer.size()).get(doc)) {
+      return err;
+    }
     if (auto err = decodeFn(doc, out)) return err;
     const char* rest = nullptr;
     if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
@@ -263,14 +275,28 @@ Result<T> decodeText(std::string_view text, Fn decodeFn) {
 
 }  // namespace
 
-Result<JsonValue> DecodeJSON(std::string_view text) {
+JSONDecoder::JSONDecoder() : state_(std::make_unique<State>()) {}
+JSONDecoder::~JSONDecoder() = default;
+
+Result<JsonValue> JSONDecoder::Decode(std::string_view text) {
   return decodeText<JsonValue>(
-      text, [](ondemand::document& doc, JsonValue& out) { return convert(doc, out, 0); });
+      *state_, text, [](ondemand::document& doc, JsonValue& out) { return convert(doc, out, 0); });
+}
+
+Result<JsonFields> JSONDecoder::DecodeFields(std::string_view text) {
+  return decodeText<JsonFields>(*state_, text, [](ondemand::document& doc, JsonFields& out) {
+    return convertFields(doc, out);
+  });
+}
+
+Result<JsonValue> DecodeJSON(std::string_view text) {
+  JSONDecoder decoder;
+  return decoder.Decode(text);
 }
 
 Result<JsonFields> DecodeJSONFields(std::string_view text) {
-  return decodeText<JsonFields>(
-      text, [](ondemand::document& doc, JsonFields& out) { return convertFields(doc, out); });
+  JSONDecoder decoder;
+  return decoder.DecodeFields(text);
 }
 
 }  // namespace orvik

@@ -6,9 +6,14 @@
 namespace orvik {
 
 std::pair<JsonObject, bool> decodeData(std::string_view raw) {
+  JSONDecoder decoder;
+  return decoder.DecodeData(raw);
+}
+
+std::pair<JsonObject, bool> JSONDecoder::DecodeData(std::string_view raw) {
   if (raw.empty()) return {JsonObject{}, true};
   const SanitizedJSON clean = sanitizeJSONNumbers(raw);
-  auto decoded = DecodeJSON(clean.text());
+  auto decoded = Decode(clean.text());
   if (!decoded) return {JsonObject{}, false};
   if (decoded->IsNull()) return {JsonObject{}, true};
   if (auto* obj = std::get_if<JsonObject>(&decoded->v)) return {std::move(*obj), true};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,13 +55,35 @@ class SanitizedJSON {
 
 // Replaces the non-standard words NaN, Infinity and -Infinity by null where
 // they stand as a value, so that a strict decoder accepts the text. Returns
-// the input uncopied when it contains none of the bytes N, I, n, f.
+// the input uncopied when it contains neither "NaN" nor "Infinity".
 SanitizedJSON sanitizeJSONNumbers(std::string_view raw);
 
 // Decodes an event's data text into a map. The empty text and the JSON null
 // give an empty map and ok; anything that is not an object gives an empty
 // map and not ok.
 std::pair<JsonObject, bool> decodeData(std::string_view raw);
+
+// Keeps the parser and its padded input buffer from one document to the
+// next. A reader that decodes thousands of small documents in a row (the
+// data of each event of a pass) would otherwise set both up for each one.
+// Decodes exactly like the free functions. Not for use by two threads at
+// once.
+class JSONDecoder {
+ public:
+  JSONDecoder();
+  ~JSONDecoder();
+  JSONDecoder(const JSONDecoder&) = delete;
+  JSONDecoder& operator=(const JSONDecoder&) = delete;
+
+  Result<JsonValue> Decode(std::string_view text);
+  Result<JsonFields> DecodeFields(std::string_view text);
+  std::pair<JsonObject, bool> DecodeData(std::string_view raw);
+
+  struct State;  // the parser and the buffer
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // The one-line JSON form of a data map: keys in byte order at every level,
 // no white space, shortest round-trip numbers, <, > and & escaped. The empty

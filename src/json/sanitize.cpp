@@ -32,11 +32,11 @@ bool atValuePosition(std::string_view raw, std::size_t pos) {
   return before == ',' || before == ':' || before == '[' || before == '{';
 }
 
+// Every replacement starts at a "NaN" or an "Infinity", so text holding
+// neither is returned as it is without the character-by-character walk.
 bool hasCandidateByte(std::string_view raw) {
-  for (const char c : raw) {
-    if (c == 'N' || c == 'I' || c == 'n' || c == 'f') return true;
-  }
-  return false;
+  return raw.find("NaN") != std::string_view::npos ||
+         raw.find("Infinity") != std::string_view::npos;
 }
 
 bool startsWithAt(std::string_view raw, std::size_t pos, std::string_view word) {

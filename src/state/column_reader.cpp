@@ -13,11 +13,25 @@ bool ColumnReader::isNull(int index) const {
 }
 
 std::string ColumnReader::Text(int index) {
-  if (isNull(index)) {
+  // One column object per read: each one holds a counted reference to the
+  // statement, and a pass reads hundreds of thousands of columns.
+  SQLite::Column col = st_.getColumn(index);
+  if (col.isNull()) {
     fail(index, "converting NULL to string is unsupported");
     return {};
   }
-  return TextOrEmpty(index);
+  return col.getString();
+}
+
+std::string_view ColumnReader::TextView(int index) {
+  SQLite::Column col = st_.getColumn(index);
+  if (col.isNull()) {
+    fail(index, "converting NULL to string is unsupported");
+    return {};
+  }
+  // The text first, then its length, as SQLite asks.
+  const char* text = col.getText();
+  return std::string_view(text, static_cast<std::size_t>(col.getBytes()));
 }
 
 std::string ColumnReader::TextOrEmpty(int index) {

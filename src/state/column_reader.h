@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -22,6 +23,9 @@ class ColumnReader {
 
   // Text of a column that must not be NULL; numbers read as their text.
   std::string Text(int index);
+  // Text(index) as a view into the row, valid until the statement steps
+  // again: for a text that is only read once, such as JSON to decode.
+  std::string_view TextView(int index);
   // Text of a column where NULL means the empty text.
   std::string TextOrEmpty(int index);
   // An integer column that must not be NULL. Floats with an integral value

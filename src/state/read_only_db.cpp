@@ -42,6 +42,7 @@ ReadOnlyDB::ReadOnlyDB(std::unique_ptr<SQLite::Database> db, ReadOnlyOptions opt
 }
 
 ReadOnlyDB::~ReadOnlyDB() {
+  prepared_.clear();
   // The handlers point at this object; unhook them before the connection
   // goes, in case closing runs any statement-level work.
   sqlite3* handle = db_->getHandle();
@@ -87,6 +88,14 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
   deadline_ = deadline;
   stop_ = Stop::None;
   if (shouldStop()) return errorFor("");
+  // A kept statement left mid-way would hold its read snapshot until its
+  // next use; every run ends with all of them reset.
+  struct resetPrepared {
+    ReadOnlyDB& self;
+    ~resetPrepared() {
+      for (auto& entry : self.prepared_) entry.second->tryReset();
+    }
+  } resetAfter{*this};
   try {
     Status s = body(*db_);
     // A body that swallowed an interrupted step still must not look like
@@ -98,6 +107,22 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
   } catch (const std::exception& e) {
     return Error(e.what());
   }
+}
+
+SQLite::Statement& ReadOnlyDB::Prepared(const char* sql) {
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    // Prepared before it is filed: a statement that fails to compile (a
+    // damaged file) leaves nothing behind.
+    auto fresh = std::make_unique<SQLite::Statement>(*db_, sql);
+    it = prepared_.emplace(sql, std::move(fresh)).first;
+  } else {
+    // The last run may have ended in an error (a deadline, a lock); its
+    // code belongs to that run, not to this one.
+    it->second->tryReset();
+    it->second->clearBindings();
+  }
+  return *it->second;
 }
 
 Status ReadOnlyDB::Ping(Deadline deadline) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <sys/types.h>
 
@@ -23,7 +24,8 @@
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+}  // namespace SQLite
 
 namespace orvik {
 
@@ -55,6 +57,12 @@ class ReadOnlyDB {
   // different callers are serialised.
   Status Run(Deadline deadline, const std::function<Status(SQLite::Database&)>& body);
 
+  // The statement for sql, prepared on first use and kept with the
+  // connection, so that a query run every few hundred milliseconds is not
+  // compiled again each time. Handed out reset and unbound. Only for use
+  // inside Run, whose lock it relies on.
+  SQLite::Statement& Prepared(const char* sql);
+
   // Reads the schema: the first statement that touches the file, so a
   // missing table list, a file that is not a database or a lock shows here.
   Status Ping(Deadline deadline);
@@ -80,6 +88,8 @@ class ReadOnlyDB {
   Error errorFor(const std::string& sqliteMessage) const;
 
   std::unique_ptr<SQLite::Database> db_;
+  // After db_, so that the statements are finalised before it closes.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> prepared_;
   ReadOnlyOptions options_;
   dev_t dev_;
   ino_t ino_;

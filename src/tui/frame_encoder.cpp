@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "tui/line_diff.h"
+
 namespace orvik::tui {
 
 namespace {
@@ -104,12 +106,15 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     }
     if (row == lines_.size()) lines_.emplace_back();
     if (lines_[row] != shown) {
-      moveTo(body_, row);
-      // Erase first: the old line's length in cells is unknown here, and
-      // erasing after the text would take the last column of a full line.
-      body_.append(kClearLine);
-      body_.append(shown);
-      body_.append(kResetStyle);
+      // A line that changed in a few cells (a clock) gets just those cells.
+      if (lines_[row].empty() || !AppendLineChange(body_, row, lines_[row], shown)) {
+        moveTo(body_, row);
+        // Erase first: the old line's length in cells is unknown here, and
+        // erasing after the text would take the last column of a full line.
+        body_.append(kClearLine);
+        body_.append(shown);
+        body_.append(kResetStyle);
+      }
       lines_[row].assign(shown);
     }
     ++row;

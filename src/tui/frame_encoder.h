@@ -1,7 +1,8 @@
 #pragma once
 // Turns successive views into the bytes that bring the terminal from the
-// last view to the next: mode switches, then the changed lines only, inside
-// one synchronized update.
+// last view to the next: mode switches, then the changed lines only (of a
+// line that kept most of its cells, only the changed cells), inside one
+// synchronized update.
 
 #include <string>
 #include <string_view>

@@ -4,8 +4,12 @@
 // A model M provides
 //   using Msg = tui::Msg<...the application's messages...>;
 //   tui::Cmd<Msg> Init() const;
-//   std::pair<M, tui::Cmd<Msg>> Update(const Msg&) const;   (or by value)
+//   std::pair<M, tui::Cmd<Msg>> Update(const Msg&) const;   (or by value,
+//                                      which receives the message moved)
 //   tui::View View() const;
+//   bool ChangesView(const Msg&) const;                       (optional: false
+//                                      for a message after which View would
+//                                      show the same, which then costs no frame)
 // RunProgram owns the model: it calls Init once, Update for every message,
 // and View when the model may have changed, at most once a frame interval.
 // Commands run on a small thread pool (tasks) or the loop's own timer queue
@@ -13,6 +17,7 @@
 // queue of finished tasks together, so it never spins.
 
 #include <chrono>
+#include <concepts>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -112,13 +117,21 @@ class Loop {
       quit_ = true;
       return;
     }
-    auto&& [next, cmd] = model_->Update(msg);
+    // A model may tell of messages that leave what it shows as it was (a
+    // timer that only starts background work); they cost no frame.
+    bool redraw = true;
+    if constexpr (requires(const M& m, const Msg& x) {
+                    { m.ChangesView(x) } -> std::convertible_to<bool>;
+                  }) {
+      redraw = model_->ChangesView(msg);
+    }
+    auto&& [next, cmd] = model_->Update(std::move(msg));
     if constexpr (std::is_move_assignable_v<M>) {
       *model_ = std::move(next);
     } else {
       model_.emplace(std::move(next));
     }
-    dirty_ = true;
+    if (redraw) dirty_ = true;
     execute(cmd);
   }
 

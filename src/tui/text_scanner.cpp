@@ -11,6 +11,13 @@ namespace {
 
 constexpr char32_t kVariationSelector16 = 0xFE0F;  // asks for emoji presentation
 
+// Box drawing, block elements and braille patterns: the characters of
+// panel frames, bars and charts. They never join a neighbour that is one of
+// them or ASCII into a grapheme cluster, and take the fast path below.
+bool isFrameCharacter(char32_t cp) {
+  return (cp >= 0x2500 && cp <= 0x259F) || (cp >= 0x2800 && cp <= 0x28FF);
+}
+
 bool isRegionalIndicator(char32_t cp) {
   return cp >= 0x1F1E6 && cp <= 0x1F1FF;
 }
@@ -26,6 +33,13 @@ bool isTokenStart(unsigned char c) {
 int CodePointWidth(char32_t cp) {
   if (cp < 0x80) return (cp >= 0x20 && cp < 0x7f) ? 1 : 0;
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+}
+
+int TextScanner::SkipPlainASCII() {
+  auto plain = [](char c) { return c >= 0x20 && c < 0x7f; };
+  const std::size_t start = pos_;
+  while (pos_ + 1 < text_.size() && plain(text_[pos_]) && plain(text_[pos_ + 1])) ++pos_;
+  return static_cast<int>(pos_ - start);
 }
 
 TextToken TextScanner::Next() {
@@ -66,6 +80,22 @@ TextToken TextScanner::Next() {
     t.width = width;
     t.end = pos_;
     return t;
+  }
+  // A frame character followed by ASCII, a token start or another frame
+  // character is a cluster of its own: grapheme rules only ever join those
+  // to marks, joiners and the like.
+  if (isFrameCharacter(first)) {
+    if (pos_ >= text_.size() || static_cast<unsigned char>(text_[pos_]) < 0x80) {
+      t.width = width;
+      t.end = pos_;
+      return t;
+    }
+    const DecodedRune next = DecodeRune(text_, pos_);
+    if (next.rune != kInvalidRune && isFrameCharacter(next.rune)) {
+      t.width = width;
+      t.end = pos_;
+      return t;
+    }
   }
   utf8proc_int32_t state = 0;
   char32_t prev = first;

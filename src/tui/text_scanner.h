@@ -25,6 +25,12 @@ class TextScanner {
   TextToken Next();
   std::size_t position() const { return pos_; }
 
+  // Steps over printable ASCII characters that are each followed by another
+  // one: clusters of width 1 every one, so callers that only add widths can
+  // take them in bulk. Returns how many; the last character of a run is left
+  // for Next, since what follows it may join it.
+  int SkipPlainASCII();
+
  private:
   std::string_view text_;
   std::size_t pos_ = 0;

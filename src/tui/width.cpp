@@ -12,6 +12,7 @@ int Width(std::string_view text) {
   int widest = 0;
   int line = 0;
   for (;;) {
+    line += scanner.SkipPlainASCII();
     const TextToken t = scanner.Next();
     if (t.kind == TextToken::kEnd) break;
     if (t.kind == TextToken::kNewline) {

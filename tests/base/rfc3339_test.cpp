@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace orvik {
@@ -52,6 +53,20 @@ TEST(ParseRFC3339, RejectsEverythingElse) {
       "2024-1-01T10:00:00Z",
   };
   for (const char* s : bad) EXPECT_FALSE(ParseRFC3339(s).has_value()) << s;
+}
+
+// The clock's nanosecond range ends in 2262; later (and much earlier) years
+// are valid timestamps all the same and must not overflow.
+TEST(InstantTimePoint, SaturatesOutsideTheClockRange) {
+  using std::chrono::system_clock;
+  const auto at = [](const char* text) { return ParseRFC3339(text)->TimePoint(); };
+  EXPECT_EQ(at("9999-12-31T23:59:59.999999999Z"), system_clock::time_point::max());
+  EXPECT_EQ(at("2263-01-01T00:00:00Z"), system_clock::time_point::max());
+  EXPECT_EQ(at("0000-01-01T00:00:00+23:59"), system_clock::time_point::min());
+  EXPECT_EQ(at("2262-04-11T23:47:15.5Z"),
+            system_clock::time_point(system_clock::duration(9223372035500000000)));
+  EXPECT_EQ(at("1969-12-31T23:59:59.5Z"),
+            system_clock::time_point(std::chrono::milliseconds(-500)));
 }
 
 TEST(SecondsBetween, NanosecondPrecision) {

@@ -46,10 +46,13 @@ TEST(SanitizeJSONNumbers, ReturnsTheInputUncopiedWhenNoWordCanOccur) {
   EXPECT_FALSE(s.copied());
   EXPECT_EQ(s.text().data(), raw.data());
 
-  // A candidate byte forces the copy even when nothing gets replaced.
-  const SanitizedJSON t = sanitizeJSONNumbers(R"({"f":1})");
-  EXPECT_TRUE(t.copied());
-  EXPECT_EQ(t.text(), R"({"f":1})");
+  // Letters of the words alone do not force a copy; the words do, even
+  // where they stand inside a text and nothing gets replaced.
+  const SanitizedJSON t = sanitizeJSONNumbers(R"({"fn":"Nine Infinite"})");
+  EXPECT_FALSE(t.copied());
+  const SanitizedJSON u = sanitizeJSONNumbers(R"({"w":"NaN"})");
+  EXPECT_TRUE(u.copied());
+  EXPECT_EQ(u.text(), R"({"w":"NaN"})");
 }
 
 TEST(SanitizeJSONNumbers, CopiesStayValidOnTheirOwn) {

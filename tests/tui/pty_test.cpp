@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -36,6 +38,72 @@ const char* const kEnv[] = {"TERM=xterm-256color", nullptr};
 // group of its own below a session leader that stays alive, as under a
 // shell, so that a stop signal really stops it; otherwise it is the session
 // leader itself (forkpty), whose group is orphaned.
+// The rows of a cols x rows screen after `out`: cursor positioning, line and
+// screen erasing and text; styling, modes and strings are skipped. Each cell
+// holds one code point; the example program draws no wide characters.
+std::vector<std::string> screenRows(const std::string& out, int cols, int rows) {
+  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(std::max(rows, 1)),
+                                              std::vector<std::string>(std::max(cols, 1), " "));
+  int row = 0, col = 0;
+  auto clear = [&](int r, int from) {
+    if (r < 0 || r >= rows) return;
+    for (int c = std::max(from, 0); c < cols; ++c) cells[r][c] = " ";
+  };
+  std::size_t i = 0;
+  while (i < out.size()) {
+    const unsigned char b = static_cast<unsigned char>(out[i]);
+    if (b == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < out.size() && (out[j] < 0x40 || out[j] > 0x7e)) ++j;
+      if (j >= out.size()) break;
+      const std::string params = out.substr(i + 2, j - i - 2);
+      const char final = out[j];
+      if (final == 'H') {
+        const auto semi = params.find(';');
+        row = params.empty() ? 0 : std::atoi(params.substr(0, semi).c_str()) - 1;
+        col = semi == std::string::npos ? 0 : std::atoi(params.substr(semi + 1).c_str()) - 1;
+      } else if (final == 'K') {
+        if (params == "2") {
+          clear(row, 0);
+        } else {
+          clear(row, col);
+        }
+      } else if (final == 'J' && params == "2") {
+        for (int r = 0; r < rows; ++r) clear(r, 0);
+      } else if ((final == 'h' || final == 'l') && params == "?1049") {
+        for (int r = 0; r < rows; ++r) clear(r, 0);
+      }
+      i = j + 1;
+    } else if (b == 0x1b && i + 1 < out.size() && out[i + 1] == ']') {
+      std::size_t j = i + 2;
+      while (j < out.size() && out[j] != '\x07' && !(out[j] == 0x1b && j + 1 < out.size())) ++j;
+      i = j < out.size() && out[j] == '\x07' ? j + 1 : j + 2;
+    } else if (b == 0x1b) {
+      i += 2;
+    } else if (b == '\r') {
+      col = 0;
+      ++i;
+    } else if (b == '\n') {
+      ++row;
+      ++i;
+    } else if (b < 0x20) {
+      ++i;
+    } else {
+      std::size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+      if (row >= 0 && row < rows && col >= 0 && col < cols) cells[row][col] = out.substr(i, n);
+      ++col;
+      i += n;
+    }
+  }
+  std::vector<std::string> text;
+  for (const auto& r : cells) {
+    std::string line;
+    for (const auto& c : r) line += c;
+    text.push_back(line);
+  }
+  return text;
+}
+
 class PtyProgram {
  public:
   ~PtyProgram() {
@@ -48,6 +116,8 @@ class PtyProgram {
   }
 
   void Start(int cols, int rows, bool jobControl = false) {
+    cols_ = cols;
+    rows_ = rows;
     path_ = testing::BuiltProgram("orvik-tui-example");
     ASSERT_EQ(access(path_.c_str(), X_OK), 0)
         << path_ << " is missing: build the orvik-tui-example target";
@@ -78,6 +148,19 @@ class PtyProgram {
       if (at != std::string::npos) {
         mark_ = at + needle.size();
         return true;
+      }
+      if (Clock::now() >= deadline || !readSome(deadline)) return false;
+    }
+  }
+
+  // Waits until some row of the screen, as the output so far paints it,
+  // holds `needle`. The renderer writes only the cells that changed, so a
+  // text that changed in part never appears whole in the output.
+  bool WaitForScreen(std::string_view needle, std::chrono::milliseconds timeout = 10s) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+      for (const std::string& row : screenRows(output_, cols_, rows_)) {
+        if (row.find(needle) != std::string::npos) return true;
       }
       if (Clock::now() >= deadline || !readSome(deadline)) return false;
     }
@@ -204,6 +287,8 @@ class PtyProgram {
   pid_t program_ = -1;
   bool exited_ = false;
   std::string output_;
+  int cols_ = 0;
+  int rows_ = 0;
   std::size_t mark_ = 0;
 };
 
@@ -255,7 +340,7 @@ TEST(PtyTest, KeysArriveWithTheirTextsAndQuitRestores) {
   };
   for (const auto& s : steps) {
     p.Send(s.send);
-    EXPECT_TRUE(p.WaitFor(s.expect)) << "after sending " << ::testing::PrintToString(s.send);
+    EXPECT_TRUE(p.WaitForScreen(s.expect)) << "after sending " << ::testing::PrintToString(s.send);
   }
   // The title is styled in 24-bit colour, reduced for a 256-colour terminal.
   EXPECT_NE(p.output().find("\x1b[1;38;5;214m"), std::string::npos);
@@ -329,7 +414,7 @@ TEST(PtyTest, CtrlZStopsTheProgramAndContinueRepaints) {
   ASSERT_NO_FATAL_FAILURE(p.Start(80, 24, /*jobControl=*/true));
   ASSERT_TRUE(p.WaitFor("count: 0"));
   p.Send("+");
-  ASSERT_TRUE(p.WaitFor("count: 1"));
+  ASSERT_TRUE(p.WaitForScreen("count: 1"));
   p.Send("\x1a");
   ASSERT_TRUE(p.WaitFor("\x1b[?1049l"));  // the terminal is given back first
   ASSERT_TRUE(p.WaitForState('T')) << "not stopped";

@@ -4,6 +4,7 @@
 // links the view library as well.
 
 #include <utility>
+#include <variant>
 
 #include "monitor/model/messages.h"
 #include "monitor/model/model.h"
@@ -23,12 +24,19 @@ struct ProgramModel {
   // Moves the model into Update instead of copying it: the runtime replaces
   // this object with the returned one straight away, and a copy would cost a
   // duplicate of every collected series on every key press and tick.
-  std::pair<ProgramModel, Cmd> Update(const Msg& msg) {
-    auto [next, cmd] = monitor::Update(std::move(model), msg);
+  // The message is moved on too: a refresh result's points then move into the
+  // model rather than being copied out of it.
+  std::pair<ProgramModel, Cmd> Update(Msg msg) {
+    auto [next, cmd] = monitor::Update(std::move(model), std::move(msg));
     return {ProgramModel{std::move(next)}, std::move(cmd)};
   }
 
   tui::View View() const { return monitor::View(model); }
+
+  // The refresh timer only starts a pass; the model, and so the frame, stays
+  // as it was until the pass's result arrives. Skipping that frame halves
+  // the frames of an idle monitor.
+  bool ChangesView(const Msg& msg) const { return !std::holds_alternative<tickMsg>(msg); }
 };
 
 }  // namespace orvik::monitor

@@ -18,12 +18,37 @@ namespace {
 constexpr const char* emptyStateMsg =
     "no jobs found: jobs.sqlite is missing and no event mirrors are present";
 
-// Appends `more` to `list` and keeps only its newest `limit` entries.
-template <class T>
-void appendCapped(std::vector<T>& list, const std::vector<T>& more, std::int64_t limit) {
-  list.insert(list.end(), more.begin(), more.end());
+// Appends `more` to `list` and keeps only its newest `limit` entries. A list
+// that would pass the limit is rebuilt at exactly the limit, so a full list
+// carries no spare capacity however often it is appended to.
+template <class T, class Source>
+void appendCapped(std::vector<T>& list, Source&& more, std::int64_t limit) {
   const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
-  if (list.size() > cap) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(cap));
+  auto from = more.begin();
+  if (more.size() > cap) from += static_cast<std::ptrdiff_t>(more.size() - cap);
+  const auto incoming = static_cast<std::size_t>(more.end() - from);
+  auto take = [&](auto first, auto last) {
+    if constexpr (std::is_rvalue_reference_v<Source&&>) {
+      list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    } else {
+      list.insert(list.end(), first, last);
+    }
+  };
+  if (list.size() + incoming <= cap) {
+    if (list.capacity() < list.size() + incoming) {
+      list.reserve(std::min(cap, std::max(list.size() + incoming, 2 * list.capacity())));
+    }
+    take(from, more.end());
+    return;
+  }
+  const std::size_t keepOld = cap - incoming;
+  std::vector<T> next;
+  next.reserve(cap);
+  next.insert(next.end(),
+              std::make_move_iterator(list.end() - static_cast<std::ptrdiff_t>(keepOld)),
+              std::make_move_iterator(list.end()));
+  list.swap(next);
+  take(from, more.end());
 }
 
 Model applyLogTail(Model m, const logTailMsg& msg) {
@@ -50,15 +75,15 @@ Cmd Init(const Model& m) {
   return Cmd::Batch({Cmd::RequestBackgroundColor(), refreshCmd(m)});
 }
 
-std::pair<Model, Cmd> Update(Model m, const Msg& msg) {
+std::pair<Model, Cmd> Update(Model m, Msg msg) {
   return std::visit(
-      [&m](const auto& v) -> std::pair<Model, Cmd> {
+      [&m](auto& v) -> std::pair<Model, Cmd> {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, tickMsg>) {
           Cmd next = refreshCmd(m);
           return {std::move(m), std::move(next)};
         } else if constexpr (std::is_same_v<T, refreshMsg>) {
-          if (v.Gen == m.gen) return applyRefresh(std::move(m), v.Result);
+          if (v.Gen == m.gen) return applyRefresh(std::move(m), std::move(v.Result));
           // Dropped: the pass fetched for a selection or pin set that is gone.
           // Starting the next pass at once keeps the chain going and brings
           // the new targets' events without waiting for a timer.
@@ -87,11 +112,15 @@ std::pair<Model, Cmd> Update(Model m, const Msg& msg) {
 }
 
 std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
-  if (res.JobsOK) setJobs(m, res.Jobs);
+  return applyRefresh(std::move(m), RefreshResult(res));
+}
 
-  for (const auto& [jobID, evs] : res.Events) {
-    appendCapped(m.events[jobID], evs, m.cfg.EventLimit);
+std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
+  if (res.JobsOK) setJobs(m, std::move(res.Jobs));
+
+  for (auto& [jobID, evs] : res.Events) {
     const std::int64_t seq = lastSeqOf(evs);
+    appendCapped(m.events[jobID], std::move(evs), m.cfg.EventLimit);
     auto it = m.lastSeq.find(jobID);
     if (it == m.lastSeq.end()) {
       if (seq > 0) m.lastSeq.emplace(jobID, seq);
@@ -101,7 +130,8 @@ std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
   }
 
   if (!res.Points.empty()) {
-    for (const auto& [key, pts] : res.Points) appendCapped(m.points[key], pts, m.cfg.SeriesCap);
+    for (auto& [key, pts] : res.Points)
+      appendCapped(m.points[key], std::move(pts), m.cfg.SeriesCap);
     rebuildMetrics(m);
   }
 

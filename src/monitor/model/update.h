@@ -17,10 +17,13 @@ namespace orvik::monitor {
 // The background-colour request and the first refresh pass, side by side.
 Cmd Init(const Model& m);
 
-// The model's reaction to one message, and at most one command.
-std::pair<Model, Cmd> Update(Model m, const Msg& msg);
+// The model's reaction to one message, and at most one command. The message
+// is taken by value: a refresh result handed over as an rvalue moves its
+// events and points into the model instead of copying them.
+std::pair<Model, Cmd> Update(Model m, Msg msg);
 
 // Merges a pass's result into the model; returns the timer for the next pass.
+std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res);
 std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res);
 
 // Replaces the job list, keeping the selection in range and dropping pins of

@@ -3,18 +3,24 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace orvik::monitor {
 
 namespace {
 
+// The series of the job being ingested, by metric name: found once per name
+// and pass instead of hashing the full key for every point.
+using seriesIndex = std::unordered_map<std::string_view, std::vector<Point>*>;
+
 // Builds the points of one event. The event's texts are copied into one
 // stamp, made on the first point, that all its points share.
 class PointSink {
  public:
-  PointSink(SeriesStore& store, const std::string& jobID, const Event& event, std::string stage)
-      : store_(store), jobID_(jobID), event_(event), stage_(std::move(stage)) {
+  PointSink(SeriesStore& store, seriesIndex& index, const std::string& jobID, const Event& event)
+      : store_(store), index_(index), jobID_(jobID), event_(event) {
     x_ = static_cast<double>(event.Seq);
     if (auto it = event.Data.find("_step"); it != event.Data.end()) {
       if (auto step = numericValue(it->second)) x_ = *step;
@@ -23,23 +29,33 @@ class PointSink {
 
   void append(const std::string& metric, double y) {
     if (!stamp_) {
-      stamp_ =
-          std::make_shared<const PointStamp>(PointStamp{event_.EventID, event_.CreatedAt, stage_});
+      stamp_ = PointStamp::Make(event_.Seq, event_.EventID, event_.CreatedAt,
+                                store_.internStage(eventStage(event_.Data)));
     }
-    store_.Points[SeriesKey{jobID_, metric}].emplace_back(stamp_, event_.Seq, x_, y);
+    std::vector<Point>*& series = index_[metric];
+    if (series == nullptr) {
+      auto [it, fresh] = store_.Points.try_emplace(SeriesKey{jobID_, metric});
+      series = &it->second;
+      // The index keys view the map's own copy of the name, which stays put.
+      auto node = index_.extract(metric);
+      node.key() = it->first.Metric;
+      index_.insert(std::move(node));
+    }
+    series->emplace_back(stamp_, x_, y);
   }
 
  private:
   SeriesStore& store_;
+  seriesIndex& index_;
   const std::string& jobID_;
   const Event& event_;
-  std::string stage_;
   double x_ = 0;
-  std::shared_ptr<const PointStamp> stamp_;
+  StampRef stamp_;
 };
 
-void ingestMetric(SeriesStore& store, const std::string& jobID, const Event& event) {
-  PointSink sink(store, jobID, event, eventStage(event.Data));
+void ingestMetric(SeriesStore& store, seriesIndex& index, const std::string& jobID,
+                  const Event& event) {
+  PointSink sink(store, index, jobID, event);
   for (const auto& [key, value] : event.Data) {
     if (!key.empty() && key.front() == '_') continue;
     if (key == "stage" || key == "phase") continue;
@@ -51,7 +67,8 @@ void ingestMetric(SeriesStore& store, const std::string& jobID, const Event& eve
   }
 }
 
-void ingestProgress(SeriesStore& store, const std::string& jobID, const Event& event) {
+void ingestProgress(SeriesStore& store, seriesIndex& index, const std::string& jobID,
+                    const Event& event) {
   const JsonObject& data = event.Data;
   auto lookup = [&data](const char* key) -> std::optional<double> {
     auto it = data.find(key);
@@ -65,7 +82,7 @@ void ingestProgress(SeriesStore& store, const std::string& jobID, const Event& e
     percent = *total != 0 ? std::round(*current / *total * 100 * 100) / 100 : 0.0;
   }
 
-  PointSink sink(store, jobID, event, eventStage(data));
+  PointSink sink(store, index, jobID, event);
   if (data.contains("current")) {
     if (current) {
       sink.append("progress.current", *current);
@@ -94,20 +111,37 @@ void keepNewest(std::vector<T>& list, std::int64_t cap) {
   list.erase(list.begin(), list.end() - cap);
 }
 
+// Moves `from` onto the end of `to`; a list the result does not have yet is
+// handed over whole instead of element by element.
+template <class T>
+void appendMoved(std::vector<T>& to, std::vector<T>& from) {
+  if (to.empty()) {
+    to.swap(from);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
 }  // namespace
 
 SeriesStore NewSeriesStore() {
   return SeriesStore{};
 }
 
-void SeriesStore::Ingest(const std::string& jobID, const std::vector<Event>& events,
+StageRef SeriesStore::internStage(std::string_view text) {
+  if (text != lastStage_.text()) lastStage_ = StageRef(text);
+  return lastStage_;
+}
+
+void SeriesStore::Ingest(const std::string& jobID, std::vector<Event> events,
                          std::int64_t seriesCap, std::int64_t eventCap) {
   if (events.empty()) return;
+  seriesIndex index;
   for (const Event& event : events) {
     if (event.Type == "metric") {
-      ingestMetric(*this, jobID, event);
+      ingestMetric(*this, index, jobID, event);
     } else if (event.Type == "progress") {
-      ingestProgress(*this, jobID, event);
+      ingestProgress(*this, index, jobID, event);
     }
   }
   // Trimming once at the end keeps the same newest points as trimming after
@@ -115,8 +149,15 @@ void SeriesStore::Ingest(const std::string& jobID, const std::vector<Event>& eve
   for (auto& [key, points] : Points) {
     if (key.JobID == jobID) keepNewest(points, seriesCap);
   }
+  // Only the events that survive the cap are moved over.
   auto& list = Events[jobID];
-  list.insert(list.end(), events.begin(), events.end());
+  std::size_t skip = 0;
+  if (eventCap > 0 && events.size() > static_cast<std::size_t>(eventCap)) {
+    skip = events.size() - static_cast<std::size_t>(eventCap);
+  }
+  list.insert(list.end(),
+              std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(skip)),
+              std::make_move_iterator(events.end()));
   keepNewest(list, eventCap);
 }
 
@@ -151,17 +192,13 @@ void mergeStoreIntoResult(SeriesStore&& store, const RefreshRequest& /*req*/,
   for (auto& [jobID, events] : store.Events) {
     if (events.empty()) continue;
     const std::int64_t last = lastSeqOf(events);
-    auto& list = result.Events[jobID];
-    list.insert(list.end(), std::make_move_iterator(events.begin()),
-                std::make_move_iterator(events.end()));
+    appendMoved(result.Events[jobID], events);
     auto it = result.LastSeq.find(jobID);
     if (last > (it == result.LastSeq.end() ? 0 : it->second)) result.LastSeq[jobID] = last;
   }
   for (auto& [key, points] : store.Points) {
     if (points.empty()) continue;
-    auto& list = result.Points[key];
-    list.insert(list.end(), std::make_move_iterator(points.begin()),
-                std::make_move_iterator(points.end()));
+    appendMoved(result.Points[key], points);
   }
   result.Warnings += store.Warnings;
   store = SeriesStore{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.h"
@@ -21,8 +22,15 @@ struct SeriesStore {
   // Adds one job's new events (oldest first): "metric" and "progress" events
   // become points; every event is kept. Lists are trimmed to the newest
   // seriesCap points and eventCap events.
-  void Ingest(const std::string& jobID, const std::vector<Event>& events, std::int64_t seriesCap,
+  void Ingest(const std::string& jobID, std::vector<Event> events, std::int64_t seriesCap,
               std::int64_t eventCap);
+
+  // The shared label for a stage text: the one of the previous event when
+  // the text is the same.
+  StageRef internStage(std::string_view text);
+
+ private:
+  StageRef lastStage_;
 };
 
 SeriesStore NewSeriesStore();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "config/paths.h"
 #include "json/json.h"
@@ -175,7 +176,7 @@ void loadEventsJSONL(const Config& cfg, const RefreshRequest& req, RefreshResult
     auto seqIt = req.LastSeq.find(id);
     const std::int64_t lastSeq = seqIt == req.LastSeq.end() ? 0 : seqIt->second;
     std::vector<Event> events = readJSONLTail(path, lastSeq, malformed);
-    if (!events.empty()) store.Ingest(id, events, cfg.SeriesCap, cfg.EventLimit);
+    if (!events.empty()) store.Ingest(id, std::move(events), cfg.SeriesCap, cfg.EventLimit);
   }
   mergeStoreIntoResult(std::move(store), req, res);
   res.Malformed = malformed;

@@ -14,6 +14,7 @@
 #include "json/json.h"
 #include "monitor/series/series_store.h"
 #include "monitor/sources/mirrors.h"
+#include "monitor/sources/queries.h"
 #include "monitor/sources/remote_shadows.h"
 #include "state/column_reader.h"
 #include "state/wal_probe.h"
@@ -21,21 +22,6 @@
 namespace orvik::monitor {
 
 namespace {
-
-// Running and orphaned jobs first, then the rest; newest first within each.
-constexpr const char* jobsSQL =
-    "SELECT j.job_id, j.name, j.command, j.status, j.pid, j.worker_pid, j.stop_requested_at, "
-    "j.created_at, j.updated_at, j.exit_code, j.started_at, j.ended_at, j.tags_json, j.notes, "
-    "j.run_json, j.stdout_path, j.stderr_path, j.events_path, "
-    "(SELECT COUNT(*) FROM events e WHERE e.job_id = j.job_id) AS event_count "
-    "FROM jobs j "
-    "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, "
-    "j.updated_at DESC, j.created_at DESC "
-    "LIMIT ?";
-
-constexpr const char* eventsSQL =
-    "SELECT event_id, job_id, seq, type, level, message, data_json, source, created_at "
-    "FROM events WHERE job_id = ? AND seq > ? ORDER BY seq ASC LIMIT ?";
 
 // Tags are a JSON array of texts; anything else means no tags.
 std::vector<std::string> decodeTags(const std::string& text) {
@@ -79,7 +65,7 @@ JobSummary readJob(ColumnReader& col) {
   return job;
 }
 
-Event readEvent(ColumnReader& col) {
+Event readEvent(ColumnReader& col, JSONDecoder& decoder) {
   Event ev;
   ev.EventID = col.Text(0);
   ev.JobID = col.Text(1);
@@ -87,11 +73,11 @@ Event readEvent(ColumnReader& col) {
   ev.Type = col.Text(3);
   ev.Level = col.Text(4);
   ev.Message = col.TextOrEmpty(5);
-  std::string data = col.Text(6);
+  const std::string_view data = col.TextView(6);  // valid until the next step
   ev.Source = col.Text(7);
   ev.CreatedAt = col.Text(8);
   // Undecodable data is an empty map, not an error.
-  if (!col.error()) ev.Data = decodeData(data).first;
+  if (!col.error()) ev.Data = decoder.DecodeData(data).first;
   return ev;
 }
 
@@ -172,8 +158,8 @@ Result<std::shared_ptr<ReadOnlyDB>> Querier::openForPass(std::shared_ptr<ReadOnl
 
 Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) {
   std::vector<JobSummary> jobs;
-  Status s = db.Run(deadline, [&](SQLite::Database& conn) -> Status {
-    SQLite::Statement st(conn, jobsSQL);
+  Status s = db.Run(deadline, [&](SQLite::Database&) -> Status {
+    SQLite::Statement& st = db.Prepared(jobsSQL);
     st.bind(1, static_cast<int64_t>(cfg_.JobLimit));
     while (st.executeStep()) {
       ColumnReader col(st);
@@ -192,8 +178,9 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
 Status Querier::loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshRequest& req,
                            RefreshResult& res) {
   SeriesStore store = NewSeriesStore();
-  Status s = db.Run(deadline, [&](SQLite::Database& conn) -> Status {
-    SQLite::Statement st(conn, eventsSQL);
+  JSONDecoder decoder;
+  Status s = db.Run(deadline, [&](SQLite::Database&) -> Status {
+    SQLite::Statement& st = db.Prepared(eventsSQL);
     for (const std::string& jobID : req.Targets) {
       auto last = req.LastSeq.find(jobID);
       st.reset();
@@ -203,11 +190,11 @@ Status Querier::loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshReque
       std::vector<Event> events;
       while (st.executeStep()) {
         ColumnReader col(st);
-        Event ev = readEvent(col);
+        Event ev = readEvent(col, decoder);
         if (col.error()) return *col.error();
         events.push_back(std::move(ev));
       }
-      if (!events.empty()) store.Ingest(jobID, events, cfg_.SeriesCap, cfg_.EventLimit);
+      if (!events.empty()) store.Ingest(jobID, std::move(events), cfg_.SeriesCap, cfg_.EventLimit);
     }
     return Status();
   });

@@ -48,6 +48,81 @@ std::string noMetricsPanel(const Model& m, const rect& area) {
   return panelBox(area, title, tui::Place(area.w - 2, area.h - 2, msg));
 }
 
+// The vertical range of the visible points, with the rules for flat lines.
+struct yRange {
+  bool any = false;
+  double lo = 0;
+  double hi = 0;
+  void add(double y);
+  void merge(double low, double high) {
+    if (!any) {
+      lo = low;
+      hi = high;
+      any = true;
+    } else {
+      lo = std::min(lo, low);
+      hi = std::max(hi, high);
+    }
+  }
+  void finish(chartDomainResult& out) const;
+};
+
+void yRange::add(double y) {
+  if (!any) {
+    lo = hi = y;
+    any = true;
+  } else {
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+  }
+}
+
+void yRange::finish(chartDomainResult& out) const {
+  if (!any) {
+    out.minY = 0;
+    out.maxY = 1;
+  } else if (lo == hi) {
+    const double pad = std::max(0.1 * std::fabs(lo), 1.0);
+    out.minY = lo - pad;
+    out.maxY = hi + pad;
+  } else if (hi - lo < minYSpan) {
+    const double mid = (lo + hi) * 0.5;
+    out.minY = mid - 1;
+    out.maxY = mid + 1;
+  } else {
+    out.minY = lo;
+    out.maxY = hi;
+  }
+}
+
+// The point closest in X to target, the earliest on a tie; null for none.
+const Point* nearestIn(const seriesPts& s, double target) {
+  const Point* best = nullptr;
+  double bestDist = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const Point& p = s.at(i);
+    const double d = std::fabs(p.X - target);
+    if (best == nullptr || d < bestDist) {
+      best = &p;
+      bestDist = d;
+    }
+  }
+  return best;
+}
+
+const Point* nearestIn(const std::vector<Point>& pts, double target) {
+  const Point* best = nullptr;
+  double bestDist = 0;
+  for (const Point& p : pts) {
+    const double d = std::fabs(p.X - target);
+    if (best == nullptr || d < bestDist) {
+      best = &p;
+      bestDist = d;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 std::string renderCharts(const Model& m, const layout& l) {
@@ -84,10 +159,13 @@ std::string renderCharts(const Model& m, const layout& l) {
 
 std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots) {
   const std::string metric = metricAt(m, cr.metric);
-  const std::optional<xWindow> window = metricWindow(m, cr.metric);
   if (cr.w <= 0) return "";
   const int canvasW = cr.w - 2;
   const int canvasH = cr.h - 2;
+
+  const chartJobs jobs = chartDrawJobs(m, metric, slots);
+  std::optional<autoDomain> walked = autoChartDomain(m, cr.metric, jobs.draw, metric);
+  const std::optional<xWindow> window = walked ? walked->window : metricWindow(m, cr.metric);
 
   if (!window) {
     const std::string title = chartTitle(m, metric, {}, 0, 0, 0, cr.w);
@@ -97,12 +175,12 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
   const double minX = window->min;
   const double maxX = window->max;
 
-  const chartJobs jobs = chartDrawJobs(m, metric, slots);
   const std::string title = chartTitle(m, metric, jobs.draw, jobs.hidden, minX, maxX, cr.w);
   // Below this there is no room for labels, axes and a plot of any use.
   if (canvasW < 10 || canvasH < 3) return panelBox(cr, title, "");
 
-  const chartDomainResult dom = chartDomain(m, jobs.draw, metric, minX, maxX);
+  const chartDomainResult dom =
+      walked ? std::move(walked->domain) : chartDomain(m, jobs.draw, metric, minX, maxX);
   tui::LineChart canvas = newChart(canvasW, canvasH, minX, maxX, dom.minY, dom.maxY);
   canvas.DrawAxes();
 
@@ -118,14 +196,15 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
   if (!selID.empty()) {
     const auto sel = std::find_if(dom.series.begin(), dom.series.end(),
                                   [&](const seriesPts& s) { return s.dj.job.JobID == selID; });
-    if (sel != dom.series.end()) {
-      if (const auto p = lastPoint(sel->pts)) canvas.DrawRune(p->X, p->Y, "●", markerStyle());
+    if (sel != dom.series.end() && sel->size() > 0) {
+      const Point& last = sel->at(sel->size() - 1);
+      canvas.DrawRune(last.X, last.Y, "●", markerStyle());
     }
   }
 
   if (const auto ch = m.crosshair.find(cr.metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
-      if (const auto p = nearestPoint(s.pts, ch->second)) {
+      if (const Point* p = nearestIn(s, ch->second)) {
         canvas.DrawRune(p->X, p->Y, "✕", markerStyle());
       }
     }
@@ -164,41 +243,82 @@ chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap
   return out;
 }
 
+std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::vector<drawJob>& draw,
+                                          const std::string& metric) {
+  if (idx < 0 || idx >= static_cast<int>(m.metrics.size()) || m.views.contains(idx)) {
+    return std::nullopt;
+  }
+  // The automatic window spans the overlay jobs; they must be the drawn ones.
+  const std::vector<JobSummary> overlay = visibleOverlayJobs(m, metric);
+  if (overlay.size() != draw.size()) return std::nullopt;
+  for (const JobSummary& j : overlay) {
+    if (std::none_of(draw.begin(), draw.end(),
+                     [&](const drawJob& dj) { return dj.job.JobID == j.JobID; })) {
+      return std::nullopt;
+    }
+  }
+
+  autoDomain out;
+  std::optional<xWindow> span;
+  auto widen = [&span](double lo, double hi) {
+    if (!span) {
+      span = xWindow{lo, hi};
+    } else {
+      span->min = std::min(span->min, lo);
+      span->max = std::max(span->max, hi);
+    }
+  };
+  yRange range;
+  for (const drawJob& dj : draw) {
+    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr};
+    const auto it = m.points.find(SeriesKey{dj.job.JobID, metric});
+    if (it != m.points.end() && !it->second.empty()) {
+      auto digest = std::make_shared<SeriesDigest>();
+      if (DigestSeries(it->second, *digest)) {
+        widen(digest->minX, digest->maxX);
+        range.merge(digest->minY, digest->maxY);
+        s.all = &it->second;
+        s.starts = digest->survey.Starts(it->second, m.cfg.GapFactor);
+        s.digest = std::move(digest);
+      } else {
+        // Some x is not finite (such points fall outside any window) or some
+        // y is NaN: point by point, in order.
+        for (const Point& p : it->second) {
+          if (!std::isfinite(p.X)) continue;
+          widen(p.X, p.X);
+          range.add(p.Y);
+          s.pts.push_back(&p);
+        }
+      }
+    }
+    out.domain.series.push_back(std::move(s));
+  }
+  if (!span) return out;
+  out.window = padRange(span->min, span->max, autoWindowPadFrac, autoWindowMinPad);
+  // A window that overflowed could take in points of infinite x as well.
+  if (!std::isfinite(out.window->min) || !std::isfinite(out.window->max)) return std::nullopt;
+  range.finish(out.domain);
+  return out;
+}
+
 chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
                               const std::string& metric, double minX, double maxX) {
   chartDomainResult out;
-  bool any = false;
-  double lo = 0;
-  double hi = 0;
+  yRange range;
   for (const drawJob& dj : draw) {
-    std::vector<Point> pts = filteredPoints(m, dj.job.JobID, metric, minX, maxX);
-    for (const Point& p : pts) {
-      if (!any) {
-        lo = hi = p.Y;
-        any = true;
-      } else {
-        lo = std::min(lo, p.Y);
-        hi = std::max(hi, p.Y);
+    std::vector<const Point*> pts;
+    const auto it = m.points.find(SeriesKey{dj.job.JobID, metric});
+    if (it != m.points.end()) {
+      pts.reserve(it->second.size());
+      for (const Point& p : it->second) {
+        if (!(minX <= p.X && p.X <= maxX)) continue;
+        pts.push_back(&p);
+        range.add(p.Y);
       }
     }
-    out.series.push_back(seriesPts{dj, std::move(pts)});
+    out.series.push_back(seriesPts{dj, std::move(pts), nullptr, std::nullopt, nullptr});
   }
-
-  if (!any) {
-    out.minY = 0;
-    out.maxY = 1;
-  } else if (lo == hi) {
-    const double pad = std::max(0.1 * std::fabs(lo), 1.0);
-    out.minY = lo - pad;
-    out.maxY = hi + pad;
-  } else if (hi - lo < minYSpan) {
-    const double mid = (lo + hi) * 0.5;
-    out.minY = mid - 1;
-    out.maxY = mid + 1;
-  } else {
-    out.minY = lo;
-    out.maxY = hi;
-  }
+  range.finish(out);
   return out;
 }
 
@@ -228,36 +348,45 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double /*minX*/,
                       double /*maxX*/) {
-  if (s.pts.empty()) return;
+  const std::size_t n = s.size();
+  if (n == 0) return;
   const bool selected = s.dj.job.JobID == m.selectedJobID();
   const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
   const int graphW = c.GraphWidth();
-  for (std::vector<Point>& seg : SplitSegments(s.pts, m.cfg.GapFactor)) {
-    if (shouldDownsample(seg, graphW, m.cfg.DownsampleThreshold)) {
-      seg = DownsampleSeries(seg, graphW);
+  const std::vector<std::size_t> starts =
+      s.starts ? *s.starts
+               : (s.all != nullptr ? segmentStarts(*s.all, m.cfg.GapFactor)
+                                   : segmentStarts(s.pts, m.cfg.GapFactor));
+  std::vector<const Point*> seg;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t begin = starts[k];
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : n;
+    seg.clear();
+    if (shouldDownsample(end - begin, graphW, m.cfg.DownsampleThreshold)) {
+      if (s.all != nullptr && s.digest != nullptr) {
+        downsampleRange(*s.all, *s.digest, begin, end, graphW, seg);
+      } else if (s.all != nullptr) {
+        downsampleRange(*s.all, begin, end, graphW, seg);
+      } else {
+        downsampleRange(s.pts, begin, end, graphW, seg);
+      }
+    } else {
+      for (std::size_t i = begin; i < end; ++i) seg.push_back(&s.at(i));
     }
     drawSegment(c, seg, style);
   }
 }
 
-void drawSegment(tui::LineChart& c, const std::vector<Point>& seg, const tui::Style& style) {
+void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style) {
   for (std::size_t i = 0; i < seg.size(); ++i) {
-    const Point& a = seg[i];
-    const Point& b = i + 1 < seg.size() ? seg[i + 1] : a;
+    const Point& a = *seg[i];
+    const Point& b = i + 1 < seg.size() ? *seg[i + 1] : a;
     c.DrawLine(a.X, a.Y, b.X, b.Y, style);
   }
 }
 
 std::optional<Point> nearestPoint(const std::vector<Point>& pts, double target) {
-  const Point* best = nullptr;
-  double bestDist = 0;
-  for (const Point& p : pts) {
-    const double d = std::fabs(p.X - target);
-    if (best == nullptr || d < bestDist) {
-      best = &p;
-      bestDist = d;
-    }
-  }
+  const Point* best = nearestIn(pts, target);
   if (best == nullptr) return std::nullopt;
   return *best;
 }

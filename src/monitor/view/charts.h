@@ -2,14 +2,17 @@
 // The chart panel: one boxed braille line chart per chart cell of the layout,
 // each showing one metric with one coloured line per job.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "monitor/model/chart_window.h"
 #include "monitor/model/layout.h"
 #include "monitor/model/model.h"
 #include "monitor/records/records.h"
+#include "monitor/series/downsample.h"
 #include "tui/canvas.h"
 #include "tui/style.h"
 
@@ -26,9 +29,21 @@ struct drawJob {
 };
 
 // A drawn job with its points inside the chart's x window, in stored order.
+// The points stay in the model; a frame only reads them.
 struct seriesPts {
   drawJob dj;
-  std::vector<Point> pts;
+  // The visible points, or nothing when `all` stands for them.
+  std::vector<const Point*> pts;
+  // Set when every stored point of the series is visible: the stored list.
+  const std::vector<Point>* all = nullptr;
+  // Where the visible points split into segments, when the walk that found
+  // them could tell.
+  std::optional<std::vector<std::size_t>> starts;
+  // What that walk gathered about `all`, when it was made.
+  std::shared_ptr<const SeriesDigest> digest;
+
+  std::size_t size() const { return all != nullptr ? all->size() : pts.size(); }
+  const Point& at(std::size_t i) const { return all != nullptr ? (*all)[i] : *pts[i]; }
 };
 
 // The jobs a chart draws, and how many jobs with data it leaves out.
@@ -54,6 +69,18 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
 // MaxOverlays: when too many jobs have data, pinned jobs are left out first.
 chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots);
 
+// The automatic x window and the domain inside it, found by one walk over
+// each drawn series: possible when the window spans exactly the drawn jobs,
+// since every point with a finite x then lies inside it. nullopt when that
+// is not so and the window and domain must be found apart; a window of
+// nullopt inside means the drawn jobs have no point with a finite x.
+struct autoDomain {
+  std::optional<xWindow> window;
+  chartDomainResult domain;
+};
+std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::vector<drawJob>& draw,
+                                          const std::string& metric);
+
 // The visible points of every drawn job and the y range they span.
 chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
                               const std::string& metric, double minX, double maxX);
@@ -71,7 +98,7 @@ void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, dou
                       double maxX);
 
 // Lines between consecutive points and a dot on the last one.
-void drawSegment(tui::LineChart& c, const std::vector<Point>& seg, const tui::Style& style);
+void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style);
 
 // The point closest in X to target, the earliest on a tie.
 std::optional<Point> nearestPoint(const std::vector<Point>& pts, double target);

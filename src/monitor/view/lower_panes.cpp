@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,11 @@ constexpr int typeW = 10;
 constexpr int levelW = 7;
 constexpr int eventReserveW = 36;
 constexpr int minMessageDataW = 12;
+
+// Whether an inner width leaves the message and data columns enough room.
+bool fitsEventTable(int w) {
+  return w > 0 && w - eventReserveW >= minMessageDataW;
+}
 
 // Slowest-runs columns.
 constexpr int jobIDW = 20;
@@ -72,11 +78,18 @@ std::string renderEvents(const Model& m, const rect& r) {
   const auto it = m.events.find(id);
   const std::vector<Event>& events = it == m.events.end() ? none : it->second;
   const std::string title = fmt::format("Events · {} ({})", safeText(id), events.size());
-  return renderScrollPane(m, title, eventLines(events, r.w - 2), r);
+  // Only the rows the pane shows are formatted: the table holds up to
+  // EventLimit events, the pane a screenful.
+  const int w = r.w - 2;
+  const std::size_t n = fitsEventTable(w) ? events.size() : 0;
+  const auto [start, end] = scrollWindow(m, n, r);
+  const std::vector<Event> shown(events.begin() + static_cast<std::ptrdiff_t>(start),
+                                 events.begin() + static_cast<std::ptrdiff_t>(end));
+  return framePane(m, title, eventLines(shown, w), r);
 }
 
 std::vector<std::string> eventLines(const std::vector<Event>& events, int w) {
-  if (w <= 0 || w - eventReserveW < minMessageDataW) return {};
+  if (!fitsEventTable(w)) return {};
   // 45 per cent of what the fixed columns leave, rounded down.
   const int msgW = (45 * w - 1620) / 100;
   const int dataW = w - msgW - eventReserveW;
@@ -85,11 +98,16 @@ std::vector<std::string> eventLines(const std::vector<Event>& events, int w) {
   lines.reserve(events.size());
   for (const Event& e : events) {
     std::string line = padRight(truncate(FormatTimestamp(safeText(e.CreatedAt)), timeW), timeW);
-    line += " " + fmt::format("{:6d}", e.Seq);
-    line += " " + padRight(truncate(safeText(e.Type), typeW), typeW);
-    line += " " + padRight(truncate(safeText(e.Level), levelW), levelW);
-    line += " " + padRight(truncate(safeText(e.Message), msgW), msgW);
-    line += " " + truncate(safeText(CompactJSON(e.Data)), dataW);
+    line += ' ';
+    line += fmt::format("{:6d}", e.Seq);
+    line += ' ';
+    line += padRight(truncate(safeText(e.Type), typeW), typeW);
+    line += ' ';
+    line += padRight(truncate(safeText(e.Level), levelW), levelW);
+    line += ' ';
+    line += padRight(truncate(safeText(e.Message), msgW), msgW);
+    line += ' ';
+    line += truncate(safeText(CompactJSON(e.Data)), dataW);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -111,23 +129,36 @@ std::string renderLogs(const Model& m, const rect& r) {
   return renderScrollPane(m, title, lines, r);
 }
 
-std::string renderScrollPane(const Model& m, std::string_view title,
-                             const std::vector<std::string>& lines, const rect& r) {
-  const int innerW = r.w - 2;
+std::pair<std::size_t, std::size_t> scrollWindow(const Model& m, std::size_t count, const rect& r) {
   const int visible = r.h - 2 > 0 ? r.h - 2 : 1;
-  const int n = static_cast<int>(lines.size());
+  const int n = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
   int start = n - visible;
   const int scroll = std::clamp(m.lowerScroll, 0, std::max(start, 0));
   start = std::max(start - scroll, 0);
   const int end = std::min(n, start + visible);
+  if (start >= end) return {0, 0};
+  return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
+}
 
+std::string renderScrollPane(const Model& m, std::string_view title,
+                             const std::vector<std::string>& lines, const rect& r) {
+  const auto [start, end] = scrollWindow(m, lines.size(), r);
+  return framePane(m, title,
+                   std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(start),
+                                            lines.begin() + static_cast<std::ptrdiff_t>(end)),
+                   r);
+}
+
+std::string framePane(const Model& m, std::string_view title, const std::vector<std::string>& shown,
+                      const rect& r) {
+  const int innerW = r.w - 2;
   std::string content;
-  if (start >= end) {
+  if (shown.empty()) {
     content = fillLine(tui::Style().Faint().Render("(no entries)"), innerW);
   } else {
-    for (int i = start; i < end; ++i) {
-      if (i > start) content += "\n";
-      content += fillLine(lines[static_cast<std::size_t>(i)], innerW);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (i > 0) content += "\n";
+      content += fillLine(shown[i], innerW);
     }
   }
   return panelBox(r, styledTitle(title, m.dark), content);

@@ -336,9 +336,30 @@ TEST(ApplyRefresh, KeepsTheNewestEventsAndPointsUpToTheCaps) {
   EXPECT_EQ(evs.back().Seq, 2500);
   const auto& pts = next.points[SeriesKey{"a", "loss"}];
   ASSERT_EQ(pts.size(), 20000u);
-  EXPECT_EQ(pts.front().Seq, 5001);
-  EXPECT_EQ(pts.back().Seq, 25000);
+  EXPECT_EQ(pts.front().Seq(), 5001);
+  EXPECT_EQ(pts.back().Seq(), 25000);
   EXPECT_EQ(next.lastSeq["a"], 2500);
+}
+
+TEST(ApplyRefresh, FullListsCarryNoSpareCapacity) {
+  // Series grow pass by pass; once at the cap they must not keep the room a
+  // growing vector doubles into, which would double their memory.
+  Model m = modelWith(jobsNamed({"a"}));
+  for (int pass = 0; pass < 6; ++pass) {
+    RefreshResult res;
+    res.Events["a"] = eventRun("a", pass * 5000 + 1, 5000);
+    res.Points[SeriesKey{"a", "loss"}] = pointRun(pass * 5000 + 1, 5000);
+    m = applyRefresh(std::move(m), std::move(res)).first;
+  }
+  const auto& pts = m.points[SeriesKey{"a", "loss"}];
+  ASSERT_EQ(pts.size(), 20000u);
+  EXPECT_EQ(pts.capacity(), 20000u);
+  EXPECT_EQ(pts.front().Seq(), 10001);
+  EXPECT_EQ(pts.back().Seq(), 30000);
+  const auto& evs = m.events["a"];
+  ASSERT_EQ(evs.size(), 2000u);
+  EXPECT_EQ(evs.capacity(), 2000u);
+  EXPECT_EQ(evs.front().Seq, 28001);
 }
 
 TEST(ApplyRefresh, LastSeqOnlyRisesAndComesFromTheEvents) {

@@ -59,6 +59,34 @@ TEST(Point, SharesItsStampAndReadsEmptyWithout) {
   EXPECT_EQ(none.At(), "");
 }
 
+TEST(Point, CarriesItsEventsSequenceNumber) {
+  const Point p = MakePoint("ev-1", 3, 1.5, 2.5, "2024-01-01T00:00:00Z", "train");
+  EXPECT_EQ(p.Seq(), 3);
+  // Another number than the stamp's gives the point a stamp of its own with
+  // the same texts.
+  const Point q(p.Stamp(), 9, 1.5, 7.0);
+  EXPECT_EQ(q.Seq(), 9);
+  EXPECT_EQ(p.Seq(), 3);
+  EXPECT_NE(p.Stamp().get(), q.Stamp().get());
+  EXPECT_EQ(q.EventID(), "ev-1");
+  EXPECT_EQ(q.At(), "2024-01-01T00:00:00Z");
+  EXPECT_EQ(q.Stage(), "train");
+  EXPECT_TRUE(SameStage(p, q));
+  EXPECT_FALSE(SameStage(p, MakePoint("ev-2", 4, 2, 2, "", "eval")));
+  EXPECT_TRUE(SameStage(MakePoint("a", 1, 0, 0), Point()));
+}
+
+TEST(Point, StampOutlivesTheFirstPointThatHeldIt) {
+  Point kept;
+  {
+    const Point first = MakePoint("ev-7", 7, 1, 1, "2024-01-01T00:00:07Z", "eval");
+    kept = Point(first.Stamp(), 2, 3);
+  }
+  EXPECT_EQ(kept.EventID(), "ev-7");
+  EXPECT_EQ(kept.Stage(), "eval");
+  EXPECT_EQ(kept.Seq(), 7);
+}
+
 TEST(SeriesKey, HashesByValue) {
   SeriesMap m;
   m[SeriesKey{"a", "loss"}].push_back(MakePoint("e", 1, 1, 1));

@@ -107,7 +107,7 @@ std::vector<Point> withYs(const std::vector<double>& ys) {
 
 std::vector<std::int64_t> seqs(const std::vector<Point>& pts) {
   std::vector<std::int64_t> out;
-  for (const auto& p : pts) out.push_back(p.Seq);
+  for (const auto& p : pts) out.push_back(p.Seq());
   return out;
 }
 
@@ -148,8 +148,8 @@ TEST(DownsampleSeries, OutputIsBoundedAndCopiesInputPoints) {
   const auto out = DownsampleSeries(pts, 40);
   EXPECT_LE(out.size(), 4u * 80u);
   for (const auto& p : out) {
-    EXPECT_EQ(p.Y, pts[static_cast<std::size_t>(p.Seq)].Y);
-    EXPECT_EQ(p.X, pts[static_cast<std::size_t>(p.Seq)].X);
+    EXPECT_EQ(p.Y, pts[static_cast<std::size_t>(p.Seq())].Y);
+    EXPECT_EQ(p.X, pts[static_cast<std::size_t>(p.Seq())].X);
   }
 }
 

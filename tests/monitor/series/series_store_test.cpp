@@ -124,7 +124,7 @@ TEST(SeriesStoreIngest, PointCarriesStepSeqTimeAndStage) {
   ASSERT_EQ(pts.size(), 3u);
   EXPECT_EQ(pts[0].X, 10);
   EXPECT_EQ(pts[0].Y, 0.5);
-  EXPECT_EQ(pts[0].Seq, 3);
+  EXPECT_EQ(pts[0].Seq(), 3);
   EXPECT_EQ(pts[0].EventID(), "ev3");
   EXPECT_EQ(pts[0].At(), withStep.CreatedAt);
   EXPECT_EQ(pts[0].Stage(), "train");
@@ -164,8 +164,8 @@ TEST(SeriesStoreIngest, CapsKeepTheNewestEntries) {
   store.Ingest("job", events, 10, 7);
   const auto& pts = store.Points.at(SeriesKey{"job", "loss"});
   ASSERT_EQ(pts.size(), 10u);
-  EXPECT_EQ(pts.front().Seq, 16);
-  EXPECT_EQ(pts.back().Seq, 25);
+  EXPECT_EQ(pts.front().Seq(), 16);
+  EXPECT_EQ(pts.back().Seq(), 25);
   const auto& evs = store.Events.at("job");
   ASSERT_EQ(evs.size(), 7u);
   EXPECT_EQ(evs.front().Seq, 19);

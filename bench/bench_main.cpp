@@ -1,0 +1,63 @@
+// The benchmark program: runs the suite, then prints the budget table.
+//
+//   orvik_bench [benchmark flags] [--idle-cpu-file=FILE]
+//   orvik_bench --make-idle-home=DIR     (for bench/idle_cpu.sh)
+//   orvik_bench --hold-db=FILE           keeps FILE open as a job service does,
+//                                        until stopped by a signal
+//
+// Exits with 1 when a measured budget is over.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_homes.h"
+#include "results.h"
+
+namespace {
+
+// Takes "--name=value" out of argv; returns the value, or "" when absent.
+std::string takeFlag(int& argc, char** argv, const char* name) {
+  const std::string prefix = std::string("--") + name + "=";
+  std::string value;
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+      value = argv[i] + prefix.size();
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  argc = out;
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string idleHome = takeFlag(argc, argv, "make-idle-home");
+  if (!idleHome.empty()) {
+    orvik::Status s = orvik::bench::MakeIdleHome(idleHome);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return s ? 0 : 1;
+  }
+  const std::string holdDB = takeFlag(argc, argv, "hold-db");
+  if (!holdDB.empty()) {
+    orvik::Status s = orvik::bench::HoldDatabase(holdDB);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
+  const std::string idleFile = takeFlag(argc, argv, "idle-cpu-file");
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  orvik::bench::CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const bool ok = orvik::bench::PrintBudgets(orvik::bench::ComputeBudgets(reporter, idleFile));
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,113 @@
+// Whole frames at 250 × 60: 100 jobs, 8 of them pinned and charted over 6
+// metrics, the event pane open with 2000 events. Beside the frame time: the
+// bytes the terminal is sent when only the refresh age changed.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "model_builder.h"
+#include "monitor/model/layout.h"
+#include "monitor/view/charts.h"
+#include "monitor/view/view.h"
+#include "names.h"
+#include "paired.h"
+#include "tui/frame_encoder.h"
+
+namespace orvik::bench {
+namespace {
+
+monitor::Model frameModel(int points, const FixedClock& clock) {
+  ModelShape shape;
+  shape.eventsPerJob = points;
+  return BuildModel(shape, clock);
+}
+
+void frames(benchmark::State& state) {
+  FixedClock smallClock, bigClock;
+  const monitor::Model small = frameModel(200, smallClock);
+  const monitor::Model big = frameModel(20000, bigClock);
+  RunPaired(
+      state, [&] { benchmark::DoNotOptimize(monitor::View(big)); },
+      [&] { benchmark::DoNotOptimize(monitor::View(small)); });
+}
+
+// The log pane instead of the events: 400 lines of the selected job.
+void frameWithLogs(benchmark::State& state) {
+  FixedClock clock;
+  monitor::Model m = frameModel(200, clock);
+  m.showEvents = false;
+  m.showLogs = true;
+  m.logTailJob = m.selectedJobID();
+  for (int i = 0; i < 400; ++i) {
+    m.logTail.push_back("[stdout] step " + std::to_string(i) +
+                        " loss=0.1234 acc=0.9876 lr=0.001 tokens/s=51234.5");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(monitor::View(m));
+}
+
+void chartsOnly(benchmark::State& state) {
+  FixedClock clock;
+  const monitor::Model m = frameModel(20000, clock);
+  for (auto _ : state) {
+    const monitor::layout l = monitor::computeLayout(m);
+    benchmark::DoNotOptimize(monitor::renderCharts(m, l));
+  }
+}
+
+// The floor under any frame of this model: one walk over every stored point
+// of the charted series, reading x and y.
+void onePass(benchmark::State& state) {
+  FixedClock clock;
+  const monitor::Model m = frameModel(20000, clock);
+  for (auto _ : state) {
+    double sum = 0;
+    for (const auto& [key, pts] : m.points) {
+      for (const monitor::Point& p : pts) sum += p.X + p.Y;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// Two frames as the idle program draws them one tick apart: the refresh age
+// reads 4ms in the first and 13ms in the second, nothing else changes.
+void ageOnlyFrame(benchmark::State& state) {
+  FixedClock clock;
+  monitor::Model m = frameModel(200, clock);
+  m.lastRefresh = *clock.at;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tui::FrameEncoder enc(tui::ColorProfile::TrueColor, m.height);
+    std::string out;
+    *clock.at = m.lastRefresh + std::chrono::milliseconds(4);
+    enc.Encode(monitor::View(m), out);
+    *clock.at = m.lastRefresh + std::chrono::milliseconds(13);
+    const tui::View next = monitor::View(m);
+    out.clear();
+    state.ResumeTiming();
+    enc.Encode(next, out);
+    bytes = out.size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void registerAll() {
+  benchmark::RegisterBenchmark(names::frames, frames)->Unit(benchmark::kMillisecond)->MinTime(3);
+  benchmark::RegisterBenchmark("view/frame_log_pane_400_lines", frameWithLogs)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("view/render_charts_20000_points", chartsOnly)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("view/one_walk_over_20000_point_series", onePass)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(names::ageOnlyFrame, ageOnlyFrame)
+      ->Unit(benchmark::kMicrosecond)
+      ->Iterations(20);
+}
+
+const bool registered = (registerAll(), true);
+
+}  // namespace
+}  // namespace orvik::bench

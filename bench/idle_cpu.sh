@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# CPU used by an idle `orvik monitor`: a 250x60 tmux window on a state home
+# with one running job (a refresh pass every 250 ms) whose database a
+# stand-in for the job service keeps open, measured from
+# /proc/<pid>/stat (utime + stime) over IDLE_CPU_SECONDS (default 60) after a
+# short warm-up. Prints the percentage of one core and writes
+# "<percent> <seconds>" to the file given as the third argument, where the
+# benchmark program picks it up for its budget table.
+#
+#   bench/idle_cpu.sh <orvik binary> <orvik_bench binary> [result file]
+set -euo pipefail
+
+orvik=${1:?usage: idle_cpu.sh <orvik> <orvik_bench> [result file]}
+bench=${2:?usage: idle_cpu.sh <orvik> <orvik_bench> [result file]}
+result=${3:-}
+seconds=${IDLE_CPU_SECONDS:-60}
+warmup=${IDLE_CPU_WARMUP:-3}
+
+command -v tmux >/dev/null || { echo "idle_cpu.sh: tmux is needed" >&2; exit 1; }
+
+home=$(mktemp -d "${TMPDIR:-/tmp}/orvik-idle-XXXXXX")
+session="orvik-idle-$$"
+holder=
+cleanup() {
+  tmux kill-session -t "$session" 2>/dev/null || true
+  if [ -n "$holder" ]; then kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+"$bench" --make-idle-home="$home"
+"$bench" --hold-db="$home/jobs.sqlite" &
+holder=$!
+sleep 0.5
+
+# exec, so that the pane's process is the monitor itself.
+tmux new-session -d -s "$session" -x 250 -y 60 \
+  "exec env ORVIK_HOME='$home' TERM=xterm-256color '$orvik' monitor"
+pid=$(tmux list-panes -t "$session" -F '#{pane_pid}')
+sleep "$warmup"
+
+ticks() {
+  # Fields 14 and 15 of /proc/<pid>/stat, counted after the command name,
+  # which is in parentheses and may hold spaces.
+  local stat
+  stat=$(cat "/proc/$pid/stat") || { echo "idle_cpu.sh: the monitor is gone" >&2; exit 1; }
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo $(( ${12} + ${13} ))
+}
+
+start=$(ticks)
+sleep "$seconds"
+end=$(ticks)
+hz=$(getconf CLK_TCK)
+percent=$(awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", t / hz / s * 100 }')
+echo "idle orvik monitor: ${percent}% of one core over ${seconds} s ($((end - start)) ticks)"
+if [ -n "$result" ]; then echo "$percent $seconds" > "$result"; fi

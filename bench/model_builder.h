@@ -1,0 +1,32 @@
+#pragma once
+// Models filled the way the program fills them: metric events go through the
+// series store in passes of EventBatchLimit events per job, and every pass's
+// result goes through Update as a refresh message.
+
+#include <chrono>
+#include <memory>
+
+#include "monitor/model/model.h"
+
+namespace orvik::bench {
+
+struct ModelShape {
+  int jobs = 100;          // jobs in the list
+  int charted = 8;         // the first ones, pinned, with metric events
+  int metrics = 6;         // numeric keys per event
+  int eventsPerJob = 200;  // metric events of each charted job
+  int width = 250;
+  int height = 60;
+};
+
+// A clock the benchmark sets; the model reads its time through it.
+struct FixedClock {
+  std::shared_ptr<std::chrono::system_clock::time_point> at =
+      std::make_shared<std::chrono::system_clock::time_point>();
+};
+
+// The filled model, sized to shape.width × shape.height, first job selected,
+// event pane open, "now" read from clock.
+monitor::Model BuildModel(const ModelShape& shape, const FixedClock& clock);
+
+}  // namespace orvik::bench

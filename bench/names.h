@@ -1,0 +1,19 @@
+#pragma once
+// The names of the benchmarks the budget table reads. A "…_vs_…" benchmark
+// runs its two sides paired (paired.h) and reports their ratio.
+
+namespace orvik::bench::names {
+
+inline constexpr const char* firstPass = "refresh/first_pass_vs_bare_sqlite";
+inline constexpr const char* firstPassEvents = "refresh/first_pass_events_vs_bare_sqlite";
+inline constexpr const char* steadyPass = "refresh/steady_pass_vs_bare_job_query";
+inline constexpr const char* applyFirstPass = "model/apply_first_pass";
+inline constexpr const char* memoryPerPoint = "model/memory_per_point";
+inline constexpr const char* frames = "view/frame_20000_vs_200_points";
+inline constexpr const char* ageOnlyFrame = "view/refresh_age_only_frame";
+inline constexpr const char* mirrorTail = "tail/mirror_1GB_vs_1MB";
+inline constexpr const char* logTail = "tail/log_1GB_vs_1MB";
+inline constexpr const char* unchangedFrame = "tui/encode_unchanged_frame";
+inline constexpr const char* oneLineFrame = "tui/encode_one_changed_line";
+
+}  // namespace orvik::bench::names

@@ -1,0 +1,56 @@
+#pragma once
+// Two pieces of work measured side by side: each iteration runs both, in
+// alternating order, each timed by the thread's own CPU clock. The ratio of
+// their times is taken per iteration and its median reported, so load that
+// comes and goes on a shared machine weighs on both alike.
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace orvik::bench {
+
+inline double threadCPUNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+inline double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Reports the counters "ratio" (median of a ÷ b), "a_ms" and "b_ms" (medians).
+template <class A, class B>
+void RunPaired(benchmark::State& state, A&& a, B&& b) {
+  std::vector<double> ta, tb, ratios;
+  bool aFirst = true;
+  for (auto _ : state) {
+    double da = 0, db = 0;
+    for (int k = 0; k < 2; ++k) {
+      const bool runA = (k == 0) == aFirst;
+      const double t0 = threadCPUNanos();
+      if (runA) {
+        a();
+      } else {
+        b();
+      }
+      const double t1 = threadCPUNanos();
+      (runA ? da : db) = t1 - t0;
+    }
+    aFirst = !aFirst;
+    ta.push_back(da);
+    tb.push_back(db);
+    if (db > 0) ratios.push_back(da / db);
+  }
+  state.counters["ratio"] = median(ratios);
+  state.counters["a_ms"] = median(ta) / 1e6;
+  state.counters["b_ms"] = median(tb) / 1e6;
+}
+
+}  // namespace orvik::bench

@@ -1,0 +1,135 @@
+#include "results.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "names.h"
+
+namespace orvik::bench {
+
+void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
+  std::vector<Run> shown;
+  for (const Run& run : runs) {
+    if (run.error_occurred) {
+      shown.push_back(run);
+      continue;
+    }
+    if (run.run_type == Run::RT_Aggregate) {
+      shown.push_back(run);
+      continue;
+    }
+    if (run.repetitions <= 1) shown.push_back(run);
+    const std::string name = run.run_name.function_name;
+    const double ns = run.GetAdjustedCPUTime();  // in the run's time unit
+    const double perIteration = ns * (run.time_unit == benchmark::kMillisecond   ? 1e6
+                                      : run.time_unit == benchmark::kMicrosecond ? 1e3
+                                      : run.time_unit == benchmark::kSecond      ? 1e9
+                                                                                 : 1.0);
+    auto [it, fresh] = figures_.try_emplace(name);
+    Figure& f = it->second;
+    f.cpuNs = fresh ? perIteration : std::min(f.cpuNs, perIteration);
+    for (const auto& [key, counter] : run.counters) f.counters[key] = counter.value;
+  }
+  if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+}
+
+const Figure* CollectingReporter::Find(const std::string& name) const {
+  auto it = figures_.find(name);
+  return it == figures_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+std::optional<double> counter(const CollectingReporter& r, const char* name, const char* key) {
+  const Figure* f = r.Find(name);
+  if (f == nullptr) return std::nullopt;
+  auto it = f->counters.find(key);
+  if (it == f->counters.end()) return std::nullopt;
+  return it->second;
+}
+
+// "<percent> <seconds>" as bench/idle_cpu.sh writes it.
+std::optional<double> idlePercent(const std::string& file) {
+  if (file.empty()) return std::nullopt;
+  std::ifstream in(file);
+  double percent = 0;
+  if (!(in >> percent)) return std::nullopt;
+  return percent;
+}
+
+Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,
+              bool strict = false) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s %g", strict ? "<" : "≤", limit);
+  Budget b{std::move(what), v, std::move(unit), buf, false};
+  if (v) b.ok = strict ? *v < limit : *v <= limit;
+  return b;
+}
+
+// A figure shown beside the budgets without one of its own.
+Budget info(std::string what, std::optional<double> v, std::string unit) {
+  return Budget{std::move(what), v, std::move(unit), "", true};
+}
+
+// Pads to a display width; the table's texts hold multi-byte signs.
+std::string pad(const std::string& s, std::size_t width) {
+  std::size_t cols = 0;
+  for (const unsigned char c : s) cols += (c & 0xC0) != 0x80;
+  return cols >= width ? s : s + std::string(width - cols, ' ');
+}
+
+}  // namespace
+
+std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile) {
+  using namespace names;
+  std::vector<Budget> out;
+  out.push_back(atMost("first refresh pass ÷ bare SQLite stepping", counter(r, firstPass, "ratio"),
+                       "×", 1.5));
+  out.push_back(info("  its event reads alone ÷ bare event stepping",
+                     counter(r, firstPassEvents, "ratio"), "×"));
+  out.push_back(
+      atMost("steady-state pass ÷ bare job query", counter(r, steadyPass, "ratio"), "×", 1.3));
+  out.push_back(info("applyRefresh of the first pass, ms", counter(r, applyFirstPass, "ms"), "ms"));
+  out.push_back(
+      atMost("frame, 20 000 ÷ 200 points per series", counter(r, frames, "ratio"), "×", 3));
+  out.push_back(atMost("bytes written, refresh age changed", counter(r, ageOnlyFrame, "bytes"), "B",
+                       400, true));
+  out.push_back(
+      atMost("bytes written, unchanged frame", counter(r, unchangedFrame, "bytes"), "B", 0));
+  out.push_back(atMost(
+      "bytes written, one line changed ÷ that line",
+      [&]() -> std::optional<double> {
+        auto bytes = counter(r, oneLineFrame, "bytes");
+        auto line = counter(r, oneLineFrame, "line_bytes");
+        if (!bytes || !line || *line <= 0) return std::nullopt;
+        return *bytes / *line;
+      }(),
+      "×", 1.1));
+  out.push_back(atMost("resident memory per stored point",
+                       counter(r, memoryPerPoint, "bytes_per_point"), "B", 64));
+  out.push_back(atMost("mirror tail read, 1 GB ÷ 1 MB", counter(r, mirrorTail, "ratio"), "×", 1.2));
+  out.push_back(atMost("log tail read, 1 GB ÷ 1 MB", counter(r, logTail, "ratio"), "×", 1.2));
+  out.push_back(
+      atMost("idle `orvik monitor`, CPU of one core", idlePercent(idleCPUFile), "%", 1, true));
+  return out;
+}
+
+bool PrintBudgets(const std::vector<Budget>& budgets) {
+  bool allOK = true;
+  std::printf("\n%s%s%s%s\n", pad("budget", 52).c_str(), pad("measured", 14).c_str(),
+              pad("limit", 10).c_str(), "verdict");
+  std::printf("%s\n", std::string(84, '-').c_str());
+  for (const Budget& b : budgets) {
+    char value[48] = "-";
+    if (b.measured) std::snprintf(value, sizeof value, "%.3g %s", *b.measured, b.unit.c_str());
+    const char* verdict = !b.measured ? "not run" : b.limit.empty() ? "info" : b.ok ? "ok" : "over";
+    if (b.measured && !b.ok) allOK = false;
+    std::printf("%s%s%s%s\n", pad(b.what, 52).c_str(), pad(value, 14).c_str(),
+                pad(b.limit.empty() ? "-" : b.limit, 10).c_str(), verdict);
+  }
+  return allOK;
+}
+
+}  // namespace orvik::bench

@@ -1,0 +1,50 @@
+#pragma once
+// What the benchmarks measured, gathered while they run, and the budget
+// table printed after the last one.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvik::bench {
+
+// One benchmark's figure: the least CPU time of one iteration over its
+// repetitions (noise on a shared machine only ever adds time), and its
+// counters as the last repetition reported them.
+struct Figure {
+  double cpuNs = 0;
+  std::map<std::string, double> counters;
+};
+
+// Passes every run to the console reporter (aggregates only, when a
+// benchmark repeats) and keeps the figures by benchmark name.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  const Figure* Find(const std::string& name) const;
+
+ private:
+  std::map<std::string, Figure> figures_;
+};
+
+// One line of the budget table.
+struct Budget {
+  std::string what;
+  std::optional<double> measured;  // nullopt: the benchmarks behind it did not run
+  std::string unit;                // "×", "B", "%", ...
+  std::string limit;               // the budget as printed, e.g. "≤ 1.5"
+  bool ok = false;
+};
+
+// The budgets computed from the figures; idleCPUFile holds the idle
+// measurement of bench/idle_cpu.sh ("<percent> <seconds>"), when given.
+std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile);
+
+// Prints the table; returns whether every measured budget holds.
+bool PrintBudgets(const std::vector<Budget>& budgets);
+
+}  // namespace orvik::bench

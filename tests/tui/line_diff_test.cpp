@@ -1,0 +1,161 @@
+#include "tui/line_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/frame_encoder.h"
+#include "tui/text_scanner.h"
+
+namespace orvik::tui {
+namespace {
+
+// A one-row terminal that understands what the encoder writes: cursor
+// positioning, SGR (kept as the text written since the last reset), erase to
+// the end of the line, erase the line, and text in cells.
+class Row {
+ public:
+  explicit Row(int width) : cells_(static_cast<std::size_t>(width)) {}
+
+  void Apply(std::string_view bytes) {
+    TextScanner scanner(bytes);
+    for (TextToken t = scanner.Next(); t.kind != TextToken::kEnd; t = scanner.Next()) {
+      const std::string_view tok = bytes.substr(t.begin, t.end - t.begin);
+      if (t.kind == TextToken::kEscape) {
+        escape(tok);
+      } else if (t.kind == TextToken::kCluster && col_ < static_cast<int>(cells_.size())) {
+        cells_[static_cast<std::size_t>(col_)] = {std::string(tok), sgr_};
+        for (int k = 1; k < t.width && col_ + k < static_cast<int>(cells_.size()); ++k) {
+          cells_[static_cast<std::size_t>(col_ + k)] = {"<wide>", sgr_};
+        }
+        col_ += t.width;
+      }
+    }
+  }
+
+  // Each cell as "text|sgr", blanks as "".
+  std::vector<std::string> Cells() const {
+    std::vector<std::string> out;
+    for (const cell& c : cells_) out.push_back(c.text.empty() ? "" : c.text + "|" + c.sgr);
+    return out;
+  }
+
+ private:
+  struct cell {
+    std::string text, sgr;
+  };
+
+  void escape(std::string_view seq) {
+    const char final = seq.back();
+    const std::string_view params = seq.substr(2, seq.size() - 3);
+    if (final == 'm') {
+      sgr_ = params.empty() || params == "0" ? "" : sgr_ + std::string(seq);
+    } else if (final == 'H') {
+      const auto semi = params.find(';');
+      col_ =
+          semi == std::string_view::npos ? 0 : std::stoi(std::string(params.substr(semi + 1))) - 1;
+    } else if (seq == "\x1b[K") {
+      for (std::size_t i = static_cast<std::size_t>(col_); i < cells_.size(); ++i) cells_[i] = {};
+    } else if (seq == "\x1b[2K") {
+      for (cell& c : cells_) c = {};
+    }
+  }
+
+  std::vector<cell> cells_;
+  std::string sgr_;
+  int col_ = 0;
+};
+
+std::string wholeLine(std::string_view line) {
+  return "\x1b[1;1H\x1b[2K" + std::string(line) + "\x1b[0m";
+}
+
+const std::string fg = "\x1b[38;2;232;234;237m";
+const std::string bg = "\x1b[48;2;58;63;69m";
+
+std::string statusBar(std::string_view age) {
+  std::string text =
+      "jobs: 2 · sel: a · mode: sqlite · refresh " + std::string(age) + " ago · q quit · ? help";
+  text.append(90 - 16 - age.size(), ' ');
+  return fg + bg + text + "\x1b[0m";
+}
+
+TEST(AppendLineChange, RepaintsTheSameRowAsAWholeLineWould) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
+  const std::vector<Case> cases = {
+      {"a digit in the middle", "loss 0.25 at step 12 done", "loss 0.25 at step 13 done"},
+      {"a longer value shifts the rest", "refresh 4ms ago · q quit", "refresh 13ms ago · q quit"},
+      {"a shorter line erases the end", "abcdefghij klmnop", "abcdefghij kl"},
+      {"a longer line", "abcdefghij", "abcdefghij and more"},
+      {"styled bar with padding", statusBar("4ms"), statusBar("13ms")},
+      {"colour changes, text stays", "x \x1b[31mred\x1b[0m and more text here",
+       "x \x1b[32mred\x1b[0m and more text here"},
+      {"reset then more", "ab \x1b[0;1mbold\x1b[0m cd ef gh ij",
+       "ab \x1b[0;1mBOLD\x1b[0m cd ef gh ij"},
+      {"wide characters move", "ab界cd ef gh ij kl", "a界bcd ef gh ij kl"},
+      {"braille cells", "│⠁⠂⠄⡀⢀ ⠈⠐⠠│ tail text", "│⠁⠂⠆⡀⢀ ⠈⠐⠠│ tail text"},
+  };
+  for (const Case& c : cases) {
+    Row expected(100), patched(100);
+    expected.Apply(wholeLine(c.after));
+    patched.Apply(wholeLine(c.before));
+    std::string out;
+    if (!AppendLineChange(out, 0, c.before, c.after)) out = wholeLine(c.after);
+    patched.Apply(out);
+    EXPECT_EQ(patched.Cells(), expected.Cells()) << c.name;
+  }
+}
+
+TEST(AppendLineChange, WritesOnlyAroundTheChange) {
+  std::string out;
+  ASSERT_TRUE(AppendLineChange(out, 59, statusBar("4ms"), statusBar("13ms")));
+  EXPECT_LT(out.size(), 100u) << out;
+  EXPECT_EQ(out.rfind("\x1b[60;", 0), 0u);
+}
+
+TEST(AppendLineChange, LeavesLinesItCannotModelToAWholeWrite) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
+  const std::vector<Case> cases = {
+      {"nothing in common", "abc", "xyz"},
+      {"a hyperlink sequence", "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ and text",
+       "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ and test"},
+      {"a tab", "a\tb and the rest", "a\tc and the rest"},
+      {"a control character", "a\x01 b and the rest", "a\x01 c and the rest"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_FALSE(AppendLineChange(out, 0, c.before, c.after)) << c.name;
+    EXPECT_EQ(out, "") << c.name;
+  }
+}
+
+TEST(FrameEncoderLineChange, AClockTickCostsTheClockOnly) {
+  FrameEncoder enc(ColorProfile::TrueColor, 24);
+  View v;
+  v.content = "header\n" + statusBar("4ms");
+  std::string first;
+  enc.Encode(v, first);
+  v.content = "header\n" + statusBar("13ms");
+  std::string second;
+  enc.Encode(v, second);
+  EXPECT_LT(second.size(), 100u);
+  EXPECT_EQ(second.find("header"), std::string::npos);
+  Row row(100);
+  row.Apply(wholeLine(statusBar("4ms")));
+  const std::string body = second.substr(second.find("\x1b[2;"));
+  row.Apply(body);
+  Row expected(100);
+  expected.Apply(wholeLine(statusBar("13ms")));
+  EXPECT_EQ(row.Cells(), expected.Cells());
+}
+
+}  // namespace
+}  // namespace orvik::tui
