@@ -10,7 +10,7 @@ packages=(
   libsimdjson-dev libutf8proc-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  tmux
+  tmux strace
 )
 
 missing=()

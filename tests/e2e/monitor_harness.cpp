@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "e2e/os_probe.h"
 #include "support/process.h"
 
 namespace orvik::e2e {
@@ -32,11 +34,22 @@ auto withDB(const std::string& path, F&& fn) -> decltype(fn(std::declval<SQLite:
 
 }  // namespace
 
-std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows) {
-  const std::string command = "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color " +
-                              ShellQuote(orvik::testing::BuiltProgram("orvik")) +
-                              " monitor; echo " + kExitMarker + "$?; stty -a; exec sleep 3600";
+std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows,
+                                          const MonitorLaunch& launch) {
+  std::string command;
+  if (!launch.workDir.empty()) command += "cd " + ShellQuote(launch.workDir) + " || exit 1; ";
+  command += "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color ";
+  for (const auto& w : launch.wrapper) command += ShellQuote(w) + " ";
+  command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor; echo " + kExitMarker +
+             "$?; stty -a; exec sleep 3600";
   return TmuxSession::Start(command, cols, rows);
+}
+
+std::optional<int> MonitorPid(TmuxSession& tm) {
+  const int pane = std::atoi(tm.Format("#{pane_pid}").c_str());
+  auto pid = pane > 0 ? WaitForDescendant(pane, "orvik", kWaitTimeout) : std::nullopt;
+  if (!pid) ADD_FAILURE() << "no orvik process below the window's shell (pid " << pane << ")";
+  return pid;
 }
 
 ::testing::AssertionResult WriteDemoSnapshot(const std::string& home) {

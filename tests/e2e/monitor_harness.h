@@ -23,8 +23,19 @@ namespace orvik::e2e {
 // then the terminal settings (stty -a), and waits.
 inline constexpr const char* kExitMarker = "ORVIK-EXIT=";
 
+// How the monitor is started beyond the usual.
+struct MonitorLaunch {
+  // A command line the monitor runs under, e.g. {"strace", "-f", ...}.
+  std::vector<std::string> wrapper;
+  // The working directory, when it matters.
+  std::string workDir;
+};
+
 // `orvik monitor` on the state home in a cols × rows window.
-std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows);
+std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows,
+                                          const MonitorLaunch& launch = {});
+// The pid of the monitor the window runs; fails the test when there is none.
+std::optional<int> MonitorPid(TmuxSession& tm);
 
 // The demo service's fixed snapshot (--once) written into home.
 ::testing::AssertionResult WriteDemoSnapshot(const std::string& home);

@@ -163,6 +163,20 @@ bool TmuxSession::Resize(int cols, int rows) {
              .exitCode == 0;
 }
 
+bool TmuxSession::Resizes(const std::vector<std::pair<int, int>>& sizes) {
+  std::vector<std::string> args;
+  for (const auto& [cols, rows] : sizes) {
+    if (!args.empty()) args.push_back(";");
+    args.insert(args.end(), {"resize-window", "-t", "e2e", "-x", std::to_string(cols), "-y",
+                             std::to_string(rows)});
+  }
+  return args.empty() || tmux(args).exitCode == 0;
+}
+
+bool TmuxSession::KillServer() {
+  return tmux({"kill-server"}).exitCode == 0;
+}
+
 Screen TmuxSession::Capture() {
   last_ = Screen(tmux({"capture-pane", "-p", "-t", "e2e"}).out);
   return last_;

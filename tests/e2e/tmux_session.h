@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/screen.h"
@@ -46,6 +47,11 @@ class TmuxSession {
   bool Click(int col, int row);
   bool Wheel(int col, int row, bool up);
   bool Resize(int cols, int rows);
+  // Several resizes in one tmux call, applied back to back.
+  bool Resizes(const std::vector<std::pair<int, int>>& sizes);
+  // Ends the tmux server: every window's terminal closes (hangs up) under
+  // the programs it runs.
+  bool KillServer();
 
   Screen Capture();
   // A tmux format of the pane, e.g. "#{alternate_on}".

@@ -14,6 +14,7 @@
 
 #include "config/config.h"
 #include "monitor/records/records.h"
+#include "monitor/series/kept_digest.h"
 
 namespace orvik::monitor {
 
@@ -38,6 +39,9 @@ struct Model {
   std::unordered_map<std::string, int> jobByID;
   std::vector<JobSummary> jobs;
   SeriesMap points;
+  // The digest of each series in points, kept by applyRefresh when the
+  // series changes; the chart panel checks that it still matches.
+  DigestMap digests;
   EventMap events;
   SeqMap lastSeq;
   std::int64_t warnings = 0;

@@ -8,6 +8,7 @@
 #include "monitor/model/commands.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/mouse.h"
+#include "monitor/series/kept_digest.h"
 #include "monitor/series/series_store.h"
 #include "tui/color.h"
 
@@ -130,8 +131,14 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   }
 
   if (!res.Points.empty()) {
-    for (auto& [key, pts] : res.Points)
-      appendCapped(m.points[key], std::move(pts), m.cfg.SeriesCap);
+    for (auto& [key, pts] : res.Points) {
+      std::vector<Point>& series = m.points[key];
+      if (pts.empty()) continue;  // unchanged: its kept digest still holds
+      appendCapped(series, std::move(pts), m.cfg.SeriesCap);
+      // One walk here, once per pass for a changed series, instead of one per
+      // drawn series in every frame.
+      m.digests[key] = KeepDigest(series, m.cfg.GapFactor);
+    }
     rebuildMetrics(m);
   }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "monitor/model/chart_window.h"
 #include "monitor/model/palette.h"
 #include "monitor/series/downsample.h"
+#include "monitor/series/kept_digest.h"
 #include "monitor/view/chart_title.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
@@ -271,15 +273,20 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   yRange range;
   for (const drawJob& dj : draw) {
     seriesPts s{dj, {}, nullptr, std::nullopt, nullptr};
-    const auto it = m.points.find(SeriesKey{dj.job.JobID, metric});
+    const SeriesKey key{dj.job.JobID, metric};
+    const auto it = m.points.find(key);
     if (it != m.points.end() && !it->second.empty()) {
-      auto digest = std::make_shared<SeriesDigest>();
-      if (DigestSeries(it->second, *digest)) {
-        widen(digest->minX, digest->maxX);
-        range.merge(digest->minY, digest->maxY);
+      // The digest applyRefresh kept, when it still describes the series;
+      // otherwise (a model assembled some other way) one walk now.
+      std::shared_ptr<const KeptDigest> kept = keptDigestFor(m.digests, key, it->second);
+      if (kept == nullptr) kept = KeepDigest(it->second, m.cfg.GapFactor);
+      if (kept->Digested()) {
+        const SeriesDigest& digest = kept->Digest();
+        widen(digest.minX, digest.maxX);
+        range.merge(digest.minY, digest.maxY);
         s.all = &it->second;
-        s.starts = digest->survey.Starts(it->second, m.cfg.GapFactor);
-        s.digest = std::move(digest);
+        s.starts = kept->SegmentStarts(it->second, m.cfg.GapFactor);
+        s.digest = std::shared_ptr<const SeriesDigest>(kept, &digest);
       } else {
         // Some x is not finite (such points fall outside any window) or some
         // y is NaN: point by point, in order.

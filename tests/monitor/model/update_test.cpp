@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "monitor/model/layout.h"
 #include "monitor/model/model_builders.h"
 #include "monitor/model/mouse.h"
+#include "monitor/series/kept_digest.h"
 
 namespace orvik::monitor {
 namespace {
@@ -360,6 +362,35 @@ TEST(ApplyRefresh, FullListsCarryNoSpareCapacity) {
   ASSERT_EQ(evs.size(), 2000u);
   EXPECT_EQ(evs.capacity(), 2000u);
   EXPECT_EQ(evs.front().Seq, 28001);
+}
+
+TEST(ApplyRefresh, KeepsADigestOfEveryChangedSeries) {
+  const SeriesKey loss{"a", "loss"}, acc{"a", "acc"}, lr{"a", "lr"};
+  Model m = modelWith(jobsNamed({"a"}));
+  RefreshResult first;
+  first.Points[loss] = pointRun(1, 15000);
+  first.Points[acc] = pointRun(1, 10);
+  m = applyRefresh(std::move(m), std::move(first)).first;
+  const std::shared_ptr<const KeptDigest> accDigest = m.digests[acc];
+
+  // loss passes the cap and is trimmed; acc does not change; lr arrives
+  // without points.
+  RefreshResult second;
+  second.Points[loss] = pointRun(15001, 10000);
+  second.Points[lr] = {};
+  m = applyRefresh(std::move(m), std::move(second)).first;
+
+  for (const SeriesKey& key : {loss, acc}) {
+    const auto kept = keptDigestFor(m.digests, key, m.points.at(key));
+    ASSERT_NE(kept, nullptr) << key.Metric;
+    ASSERT_TRUE(kept->Digested()) << key.Metric;
+    EXPECT_EQ(kept->Digest().minX, m.points.at(key).front().X) << key.Metric;
+    EXPECT_EQ(kept->Digest().maxX, m.points.at(key).back().X) << key.Metric;
+  }
+  EXPECT_EQ(m.digests.at(loss)->Digest().minX, 5001);
+  EXPECT_EQ(m.digests.at(acc), accDigest);  // the same object: not walked again
+  EXPECT_FALSE(m.digests.contains(lr));
+  EXPECT_THAT(m.metrics, ElementsAre("acc", "loss", "lr"));
 }
 
 TEST(ApplyRefresh, LastSeqOnlyRisesAndComesFromTheEvents) {

@@ -1,7 +1,8 @@
 // The chart panel finds the automatic window and the visible points in one
-// walk over each series. Giving every chart its automatic window as a
-// stored one takes the general path instead (window, then filter); both must
-// draw the same frame.
+// walk over each series, or reads the digest the model kept of it. Giving
+// every chart its automatic window as a stored one takes the general path
+// instead (window, then filter); all must draw the same frame, and a kept
+// digest that no longer matches its series must not be drawn from.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "chart_fixture.h"
 #include "monitor/model/chart_window.h"
+#include "monitor/series/kept_digest.h"
 #include "monitor/view/charts.h"
 
 namespace orvik::monitor {
@@ -34,6 +36,12 @@ layout twoCharts() {
   l.chartsArea = rect{0, 0, 120, 24};
   l.charts = {chartRect{{0, 0, 60, 24}, 0}, chartRect{{60, 0, 60, 24}, 1}};
   return l;
+}
+
+// m with a digest kept of every series, as applyRefresh keeps them.
+Model withKeptDigests(Model m) {
+  for (const auto& [key, pts] : m.points) m.digests[key] = KeepDigest(pts, m.cfg.GapFactor);
+  return m;
 }
 
 TEST(ChartWalk, DrawsWhatTheWindowThenFilterPathDraws) {
@@ -69,12 +77,45 @@ TEST(ChartWalk, DrawsWhatTheWindowThenFilterPathDraws) {
     m.crosshair[0] = 700;
     const layout l = twoCharts();
     const std::string walked = renderCharts(m, l);
+    EXPECT_EQ(walked, renderCharts(withKeptDigests(m), l)) << c.name;
     for (int idx = 0; idx < static_cast<int>(m.metrics.size()); ++idx) {
       const auto w = metricWindow(m, idx);
       ASSERT_TRUE(w) << c.name;
       m.views[idx] = {w->min, w->max};
     }
     EXPECT_EQ(walked, renderCharts(m, l)) << c.name;
+  }
+}
+
+TEST(ChartWalk, AStaleKeptDigestIsNotDrawnFrom) {
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<Point>&);
+  };
+  const std::vector<Case> cases = {
+      {"the last point moved", [](std::vector<Point>& p) { p.back().Y += 50; }},
+      {"trimmed and appended to the same length",
+       [](std::vector<Point>& p) {
+         const Point last = p.back();
+         p.erase(p.begin());
+         p.push_back(MakePoint("late", last.Seq() + 1, last.X + 400, last.Y - 30));
+       }},
+      {"points appended",
+       [](std::vector<Point>& p) {
+         for (int i = 1; i <= 3; ++i) p.push_back(MakePoint("late", 0, p.back().X + 1, -20));
+       }},
+  };
+  for (const Case& c : cases) {
+    Model m = modelOf({"a", "b"});
+    m.selected = 0;
+    addSeries(m, "a", "loss", wave(6000, 1, 0));
+    addSeries(m, "b", "loss", wave(3000, 1, 1, 1200));
+    addSeries(m, "a", "lr", wave(300, 2, 1));
+    Model stale = withKeptDigests(m);
+    for (auto& [key, pts] : m.points) c.change(pts);
+    for (auto& [key, pts] : stale.points) c.change(pts);
+    const layout l = twoCharts();
+    EXPECT_EQ(renderCharts(stale, l), renderCharts(m, l)) << c.name;
   }
 }
 

@@ -1,0 +1,121 @@
+#include "monitor/series/kept_digest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "monitor/series/downsample.h"
+
+namespace orvik::monitor {
+namespace {
+
+// n points with x = i, a stage change half-way and a gap after 3/4.
+std::vector<Point> staged(std::size_t n) {
+  std::vector<Point> pts;
+  const StageRef train("train");
+  const StageRef eval("eval");
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i) + (i > 3 * n / 4 ? 500.0 : 0.0);
+    pts.emplace_back(
+        PointStamp::Make(static_cast<std::int64_t>(i), "e", "", i < n / 2 ? train : eval), x,
+        std::sin(static_cast<double>(i) * 0.05));
+  }
+  return pts;
+}
+
+TEST(KeepDigest, HoldsWhatTheFrameWouldWalkFor) {
+  const std::vector<Point> pts = staged(1000);
+  const auto kept = KeepDigest(pts, 8);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_TRUE(kept->Digested());
+
+  SeriesDigest walked;
+  ASSERT_TRUE(DigestSeries(pts, walked));
+  EXPECT_EQ(kept->Digest().minX, walked.minX);
+  EXPECT_EQ(kept->Digest().maxX, walked.maxX);
+  EXPECT_EQ(kept->Digest().minY, walked.minY);
+  EXPECT_EQ(kept->Digest().maxY, walked.maxY);
+  ASSERT_EQ(kept->Digest().chunks.size(), walked.chunks.size());
+
+  // The cuts for the factor it was kept with, and for any other one, are
+  // those of a fresh segmentation; asking must not disturb the kept survey.
+  for (const double factor : {8.0, 1000.0, 8.0}) {
+    EXPECT_EQ(kept->SegmentStarts(pts, factor), segmentStarts(pts, factor)) << factor;
+  }
+  EXPECT_EQ(segmentStarts(pts, 8).size(), 3u);  // the stage change and the gap
+}
+
+TEST(KeepDigest, EmptyAndRefusedSeries) {
+  EXPECT_EQ(KeepDigest({}, 8), nullptr);
+
+  std::vector<Point> pts = staged(100);
+  pts[40].X = std::numeric_limits<double>::infinity();
+  const auto kept = KeepDigest(pts, 8);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->Digested());
+  // A refused digest still names its series: the frame knows to walk it
+  // point by point without trying the digest again.
+  EXPECT_TRUE(kept->Matches(pts));
+}
+
+TEST(KeptDigest, MatchesOnlyTheSeriesItWasTakenOf) {
+  const std::vector<Point> base = staged(200);
+  const auto kept = KeepDigest(base, 8);
+  ASSERT_NE(kept, nullptr);
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<Point>&)> change;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"a copy, as a copied model holds", [](std::vector<Point>&) {}, true},
+      {"a point appended", [](auto& p) { p.push_back(MakePoint("n", 200, 200, 0)); }, false},
+      {"the last point dropped", [](auto& p) { p.pop_back(); }, false},
+      {"trimmed and appended to the same length",
+       [](auto& p) {
+         p.erase(p.begin());
+         p.push_back(MakePoint("n", 200, 1000, 0));
+       },
+       false},
+      {"the last point's y changed", [](auto& p) { p.back().Y += 1; }, false},
+      {"the first point's x changed", [](auto& p) { p.front().X -= 1; }, false},
+      {"the last point replaced by an equal one of another event",
+       [](auto& p) {
+         const Point& last = p.back();
+         p.back() = Point(PointStamp::Make(last.Seq(), "other", "", last.Stamp()->Stage()), last.X,
+                          last.Y);
+       },
+       false},
+      {"emptied", [](auto& p) { p.clear(); }, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Point> pts = base;
+    c.change(pts);
+    EXPECT_EQ(kept->Matches(pts), c.matches) << c.name;
+
+    DigestMap map;
+    map[SeriesKey{"a", "loss"}] = kept;
+    EXPECT_EQ(keptDigestFor(map, SeriesKey{"a", "loss"}, pts) != nullptr, c.matches) << c.name;
+    EXPECT_EQ(keptDigestFor(map, SeriesKey{"b", "loss"}, pts), nullptr) << c.name;
+  }
+}
+
+TEST(KeptDigest, ANaNYMatchesItselfAndZeroesKeepTheirSign) {
+  std::vector<Point> pts = staged(50);
+  pts.back().Y = std::numeric_limits<double>::quiet_NaN();
+  pts.front().Y = -0.0;
+  const auto kept = KeepDigest(pts, 8);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(kept->Matches(pts));
+  std::vector<Point> flipped = pts;
+  flipped.front().Y = 0.0;
+  EXPECT_FALSE(kept->Matches(flipped));
+}
+
+}  // namespace
+}  // namespace orvik::monitor
