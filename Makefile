@@ -51,7 +51,10 @@ SAN_TESTS  ?= orvik_base_tests orvik_json_tests orvik_config_tests orvik_state_t
               orvik_monitor_sources_tests orvik_monitor_model_tests orvik_monitor_view_tests \
               orvik_cli_tests
 TSAN_TESTS ?= orvik_tui_tests orvik_state_tests orvik_monitor_sources_tests orvik_monitor_model_tests
-SAN_SKIP   := _NOT_BUILT$$|QuerierTest\.LongHistoryArrivesInBatches
+# StressTest.EveryWrittenEventArrivesOnceAndInOrder needs each pass to read up
+# to 3 x 5000 events within the 800 ms deadline; under a sanitizer a pass with
+# a backlog never does, and every later pass comes back stale.
+SAN_SKIP   := _NOT_BUILT$$|QuerierTest\.LongHistoryArrivesInBatches|StressTest\.EveryWrittenEventArrivesOnceAndInOrder
 SAN_CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 300
 SAN_CMAKE  := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DORVIK_WERROR=$(WERROR) -DORVIK_BUILD_BENCH=OFF
 

@@ -156,6 +156,11 @@ Result<std::shared_ptr<ReadOnlyDB>> Querier::openForPass(std::shared_ptr<ReadOnl
   return db_;
 }
 
+void Querier::forget(const std::shared_ptr<ReadOnlyDB>& db) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (db_ == db) db_.reset();
+}
+
 Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) {
   std::vector<JobSummary> jobs;
   Status s = db.Run(deadline, [&](SQLite::Database&) -> Status {
@@ -253,6 +258,7 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   if (!res.Stale && !req.Targets.empty()) {
     if (Status s = loadEvents(deadline, conn, req, res); !s) markFailure(s, res);
   }
+  if (res.Fallback) forget(*db);
   if (res.Fallback && !req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
   return res;
 }

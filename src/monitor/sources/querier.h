@@ -35,9 +35,10 @@ class Querier {
 
   // The job database for this pass. The read-only connection is opened and
   // pinged on the first pass that can, then kept until the file is deleted
-  // or replaced. A WAL database with no -shm file (no writer has it open) is
-  // instead read through an immutable connection that lives only as long as
-  // the pass holds it.
+  // or replaced, or a pass fails on it for a reason other than busy. A WAL
+  // database with no -shm file (no writer has it open) is instead read
+  // through an immutable connection that lives only as long as the pass
+  // holds it.
   Result<std::shared_ptr<ReadOnlyDB>> open(Deadline deadline);
   // Fills res.Jobs and sets res.JobsOK; leaves res untouched on failure.
   Status loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res);
@@ -51,6 +52,11 @@ class Querier {
   void readRemoteShadows(RefreshResult& res);
   Result<std::shared_ptr<ReadOnlyDB>> openForPass(std::shared_ptr<ReadOnlyDB> db,
                                                   Deadline deadline);
+  // Lets the next pass open the database afresh. A file rewritten in place
+  // (emptied, overwritten, restored from a copy) can leave a kept connection
+  // with cached pages and schema that SQLite never checks again, failing
+  // every pass long after the file is good.
+  void forget(const std::shared_ptr<ReadOnlyDB>& db);
 
   const Config cfg_;
   std::mutex mu_;

@@ -2,6 +2,7 @@
 // lazily opened connection and its life across passes.
 
 #include "monitor/sources/querier.h"
+#include "pass_helpers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 namespace orvik::monitor {
 namespace {
+
+using testing_ids::ids;
 
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
@@ -53,12 +56,6 @@ class QuerierTest : public ::testing::Test {
   testing::TempDir dir;
   StateHome home{dir.path()};
 };
-
-std::vector<std::string> ids(const std::vector<JobSummary>& jobs) {
-  std::vector<std::string> out;
-  for (const JobSummary& j : jobs) out.push_back(j.JobID);
-  return out;
-}
 
 TEST_F(QuerierTest, JobsComeActiveFirstThenNewestFirst) {
   auto job = [](std::string id, std::string status, std::string updated, std::string created) {

@@ -17,9 +17,13 @@
 #include "fixtures/db_lock.h"
 #include "fixtures/state_home.h"
 #include "monitor/sources/querier.h"
+#include "pass_helpers.h"
 
 namespace orvik::monitor {
 namespace {
+
+using testing_ids::eventIDs;
+using testing_ids::ids;
 
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
@@ -44,13 +48,7 @@ void buildHome(StateHome& home, JournalMode mode) {
   j1.updated_at = "2024-01-01T10:05:00Z";
   ASSERT_TRUE(home.AddJobs({j1, testing::MakeJob("j2")}).ok());
   ASSERT_TRUE(home.AddMetricEvents("j1", 1, 3).ok());
-  std::vector<std::string> mirror;
-  for (int seq = 1; seq <= 4; ++seq) {
-    testing::EventRow ev = testing::MakeEvent("j1", seq, "metric", "{\"loss\":0.5}");
-    ev.event_id = "m" + std::to_string(seq);
-    mirror.push_back(testing::JsonlLine(ev));
-  }
-  ASSERT_TRUE(home.WriteMirror("j1", mirror).ok());
+  ASSERT_TRUE(testing_ids::writeFallbackMirror(home, "j1", 4));
   ASSERT_TRUE(home.CreateRemoteDB().ok());
   ASSERT_TRUE(home.AddRemote({.remote_id = "rA"}).ok());
   ASSERT_TRUE(home.AddShadow({.remote_id = "rA", .remote_job_id = "rj1", .status = ""}).ok());
@@ -103,20 +101,6 @@ struct Row {
   // Where skipping the event load changes the outcome.
   std::optional<Want> withoutTargets = std::nullopt;
 };
-
-std::vector<std::string> ids(const std::vector<JobSummary>& jobs) {
-  std::vector<std::string> out;
-  for (const JobSummary& j : jobs) out.push_back(j.JobID);
-  return out;
-}
-
-std::vector<std::string> eventIDs(const RefreshResult& res, const std::string& job) {
-  std::vector<std::string> out;
-  auto it = res.Events.find(job);
-  if (it == res.Events.end()) return out;
-  for (const Event& e : it->second) out.push_back(e.EventID);
-  return out;
-}
 
 const std::vector<std::string> dbEvents = {"j1-1", "j1-2", "j1-3"};
 const std::vector<std::string> mirrorEvents = {"m1", "m2", "m3", "m4"};
