@@ -209,34 +209,34 @@ bool parseChannel(std::string_view hex, std::uint8_t& v) {
 }
 
 // "rgb:R/G/B" (or "rgba:R/G/B/A"), and "#RGB" with 1 to 4 digits a channel.
-bool parseColorSpec(std::string_view spec, BackgroundColorMsg& c) {
+bool parseColorReply(std::string_view text, BackgroundColorMsg& c) {
   std::uint8_t* channels[3] = {&c.r, &c.g, &c.b};
-  if (!spec.empty() && spec.front() == '#') {
-    spec.remove_prefix(1);
-    if (spec.empty() || spec.size() % 3 != 0 || spec.size() > 12) return false;
-    std::size_t w = spec.size() / 3;
+  if (!text.empty() && text.front() == '#') {
+    text.remove_prefix(1);
+    if (text.empty() || text.size() % 3 != 0 || text.size() > 12) return false;
+    std::size_t w = text.size() / 3;
     for (std::size_t i = 0; i < 3; ++i) {
-      if (!parseChannel(spec.substr(i * w, w), *channels[i])) return false;
+      if (!parseChannel(text.substr(i * w, w), *channels[i])) return false;
     }
     return true;
   }
   std::size_t parts = 3;
-  if (spec.substr(0, 4) == "rgb:") {
-    spec.remove_prefix(4);
-  } else if (spec.substr(0, 5) == "rgba:") {
-    spec.remove_prefix(5);
+  if (text.substr(0, 4) == "rgb:") {
+    text.remove_prefix(4);
+  } else if (text.substr(0, 5) == "rgba:") {
+    text.remove_prefix(5);
     parts = 4;
   } else {
     return false;
   }
   for (std::size_t i = 0; i < parts; ++i) {
-    std::size_t slash = spec.find('/');
+    std::size_t slash = text.find('/');
     bool last = i + 1 == parts;
     if (last != (slash == std::string_view::npos)) return false;
-    std::string_view part = spec.substr(0, slash);
+    std::string_view part = text.substr(0, slash);
     std::uint8_t ignored = 0;
     if (!parseChannel(part, i < 3 ? *channels[i] : ignored)) return false;
-    if (!last) spec.remove_prefix(slash + 1);
+    if (!last) text.remove_prefix(slash + 1);
   }
   return true;
 }
@@ -247,7 +247,7 @@ void dispatchString(std::string_view seq, std::vector<InputEvent>& out) {
   std::string_view content = seq.substr(2);
   if (content.substr(0, 3) != "11;") return;
   BackgroundColorMsg c;
-  c.ok = parseColorSpec(content.substr(3), c);
+  c.ok = parseColorReply(content.substr(3), c);
   if (!c.ok) c.r = c.g = c.b = 0;
   out.emplace_back(c);
 }
