@@ -120,8 +120,12 @@ TEST(E2EReadOnly, MonitorChangesNothingInALiveStateHome) {
     auto rows = JobRows(s);
     return !rows.empty() && rows[0].starts_with(">");
   }));
+  // A new selection's series arrive with the pass after the click.
+  ASSERT_TRUE(tm->WaitUntil("the selected job's progress chart", [](const Screen& s) {
+    return ChartBox(s, "progress.current").has_value();
+  }));
   auto chart = ChartBox(tm->last(), "progress.current");
-  ASSERT_TRUE(chart) << tm->last().text();
+  ASSERT_TRUE(chart);
   ASSERT_TRUE(tm->Click(chart->x + chart->w / 2, chart->y + 2));
   ASSERT_TRUE(tm->Wheel(chart->x + chart->w / 2, chart->y + 2, true));
   ASSERT_TRUE(tm->Wheel(chart->x + chart->w / 2, chart->y + 2, false));
