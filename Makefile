@@ -29,7 +29,10 @@ bench: deps
 	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench
 	bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu.txt
-	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt
+	IDLE_CPU_HOME=huge bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/idle_cpu_huge.txt
+	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
+	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "fixtures/state_home.h"
 
@@ -52,6 +57,22 @@ void writeSparse(const std::string& path, std::int64_t size, const std::string& 
     die("cannot write " + path);
   }
   ::close(fd);
+}
+
+// The first bigTargets running, the rest finished, newest first in id order.
+std::vector<testing::JobRow> benchJobs(int n) {
+  std::vector<testing::JobRow> jobs;
+  for (int i = 0; i < n; ++i) {
+    testing::JobRow row = testing::MakeJob(jobID(i), i < bigTargets ? "running" : "completed");
+    row.created_at = testing::FixtureTime(i);
+    row.updated_at = testing::FixtureTime(100000 + i);
+    row.started_at = testing::FixtureTime(i + 1);
+    if (i >= bigTargets) row.ended_at = testing::FixtureTime(50000 + 37 * i);
+    row.tags_json = R"(["bench","sweep"])";
+    row.run_json = R"({"params":{"lr":0.001,"batch":64},"git":{"commit":"abc123"}})";
+    jobs.push_back(std::move(row));
+  }
+  return jobs;
 }
 
 bool isComplete(const std::string& dir) {
@@ -99,18 +120,7 @@ Config BigHome() {
   fs::remove_all(home, ec);
   fs::create_directories(home, ec);
   check(h.CreateJobsDB(testing::JournalMode::WAL), "create jobs.sqlite");
-  std::vector<testing::JobRow> jobs;
-  for (int i = 0; i < bigJobs; ++i) {
-    testing::JobRow row = testing::MakeJob(jobID(i), i < bigTargets ? "running" : "completed");
-    row.created_at = testing::FixtureTime(i);
-    row.updated_at = testing::FixtureTime(100000 + i);
-    row.started_at = testing::FixtureTime(i + 1);
-    if (i >= bigTargets) row.ended_at = testing::FixtureTime(50000 + 37 * i);
-    row.tags_json = R"(["bench","sweep"])";
-    row.run_json = R"({"params":{"lr":0.001,"batch":64},"git":{"commit":"abc123"}})";
-    jobs.push_back(std::move(row));
-  }
-  check(h.AddJobs(jobs), "insert jobs");
+  check(h.AddJobs(benchJobs(bigJobs)), "insert jobs");
   check(h.AddEventStream(bigJobs * bigEventsPerJob,
                          [](std::int64_t i, testing::EventRow& row) {
                            const std::int64_t seq = i / bigJobs + 1;
@@ -123,6 +133,99 @@ Config BigHome() {
   check(h.ExecJobsDB("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
   markComplete(home);
   return h.config();
+}
+
+namespace {
+
+// The jobs of BigHome, then `events` rows spread over `jobs` jobs in turn,
+// each with a small metric object, inside one transaction.
+void generateBySQL(testing::StateHome& h, int jobs, std::int64_t events) {
+  check(h.CreateJobsDB(testing::JournalMode::WAL), "create jobs.sqlite");
+  check(h.AddJobs(benchJobs(jobs)), "insert jobs");
+  const std::string sql =
+      "PRAGMA synchronous = OFF; BEGIN; "
+      "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+      std::to_string(events - 1) +
+      ") INSERT INTO events(event_id, job_id, seq, type, level, data_json, source, created_at) "
+      "SELECT printf('e%d', k), printf('job-%03d', k % " +
+      std::to_string(jobs) + "), k / " + std::to_string(jobs) +
+      " + 1, 'metric', 'info', "
+      "printf('{\"loss\":%.4f,\"_step\":%d}', 2.5 / (1 + k / " +
+      std::to_string(jobs) + "), k / " + std::to_string(jobs) +
+      "), 'worker', '2024-01-01T10:00:00Z' FROM n; COMMIT; PRAGMA wal_checkpoint(TRUNCATE)";
+  check(h.ExecJobsDB(sql), "insert events");
+}
+
+Config generatedOnce(const std::string& name, int jobs, std::int64_t events) {
+  const std::string home = DataDir() + "/" + name;
+  testing::StateHome h(home);
+  if (isComplete(home)) return h.config();
+  std::fprintf(stderr, "bench data: generating %s (%lld events, once)\n", home.c_str(),
+               static_cast<long long>(events));
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  fs::create_directories(home, ec);
+  generateBySQL(h, jobs, events);
+  markComplete(home);
+  return h.config();
+}
+
+}  // namespace
+
+Config ScaleHome(std::int64_t eventsPerJob) {
+  return generatedOnce("home-scale-" + std::to_string(eventsPerJob) + "-v1", bigJobs,
+                       eventsPerJob * bigJobs);
+}
+
+Status CopyHugeHome(const std::string& home) {
+  const Config huge = ScaleHome(100000);
+  std::error_code ec;
+  fs::create_directories(home, ec);
+  if (!ec)
+    fs::copy_file(huge.DBPath, fs::path(home) / "jobs.sqlite", fs::copy_options::overwrite_existing,
+                  ec);
+  if (ec) return Error("copy " + huge.DBPath + ": " + ec.message());
+  return Status();
+}
+
+Status AppendEvents(const std::string& dbPath, int perSecond) {
+  try {
+    SQLite::Database db(dbPath, SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode = WAL");
+    std::int64_t next[2] = {0, 0};
+    for (int j = 0; j < 2; ++j) {
+      SQLite::Statement st(db, "SELECT coalesce(max(seq), 0) FROM events WHERE job_id = ?");
+      st.bind(1, jobID(j));
+      st.executeStep();
+      next[j] = st.getColumn(0).getInt64() + 1;
+    }
+    const int perBatch = std::max(1, perSecond / 4);
+    for (std::int64_t batch = 0;; ++batch) {
+      SQLite::Transaction tx(db);
+      SQLite::Statement ins(db,
+                            "INSERT INTO events(event_id, job_id, seq, type, level, data_json, "
+                            "source, created_at) VALUES(?, ?, ?, 'metric', 'info', ?, 'worker', "
+                            "'2024-01-01T10:00:00Z')");
+      for (int i = 0; i < perBatch; ++i) {
+        const int j = i % 2;
+        const std::int64_t seq = next[j]++;
+        ins.bind(1, "w-" + jobID(j) + "-" + std::to_string(seq));
+        ins.bind(2, jobID(j));
+        ins.bind(3, static_cast<int64_t>(seq));
+        ins.bind(4, MetricData(seq));
+        ins.exec();
+        ins.reset();
+      }
+      tx.commit();
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  } catch (const std::exception& e) {
+    return Error(e.what());
+  }
+}
+
+Config LongHistoryHome(std::int64_t events) {
+  return generatedOnce("home-long-" + std::to_string(events) + "-v1", 1, events);
 }
 
 Status MakeIdleHome(const std::string& home) {

@@ -4,6 +4,9 @@
 //   orvik_bench --make-idle-home=DIR     (for bench/idle_cpu.sh)
 //   orvik_bench --hold-db=FILE           keeps FILE open as a job service does,
 //                                        until stopped by a signal
+//   orvik_bench --make-huge-home=DIR     a copy of the 10M-event home in DIR
+//   orvik_bench --append-events=FILE     a writer appending 20 events/s to
+//                                        FILE's running jobs, until stopped
 //
 // Exits with 1 when a measured budget is over.
 
@@ -50,7 +53,20 @@ int main(int argc, char** argv) {
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return 1;
   }
+  const std::string hugeHome = takeFlag(argc, argv, "make-huge-home");
+  if (!hugeHome.empty()) {
+    orvik::Status s = orvik::bench::CopyHugeHome(hugeHome);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return s ? 0 : 1;
+  }
+  const std::string appendTo = takeFlag(argc, argv, "append-events");
+  if (!appendTo.empty()) {
+    orvik::Status s = orvik::bench::AppendEvents(appendTo, 20);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
   const std::string idleFile = takeFlag(argc, argv, "idle-cpu-file");
+  const std::string idleHugeFile = takeFlag(argc, argv, "idle-huge-cpu-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -58,6 +74,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const bool ok = orvik::bench::PrintBudgets(orvik::bench::ComputeBudgets(reporter, idleFile));
+  const bool ok =
+      orvik::bench::PrintBudgets(orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile));
   return ok ? 0 : 1;
 }

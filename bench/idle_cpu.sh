@@ -7,6 +7,9 @@
 # "<percent> <seconds>" to the file given as the third argument, where the
 # benchmark program picks it up for its budget table.
 #
+# With IDLE_CPU_HOME=huge the home is instead a copy of the ten-million-event
+# home, and a writer appends 20 events a second to its two running jobs.
+#
 #   bench/idle_cpu.sh <orvik binary> <orvik_bench binary> [result file]
 set -euo pipefail
 
@@ -28,8 +31,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bench" --make-idle-home="$home"
-"$bench" --hold-db="$home/jobs.sqlite" &
+if [ "${IDLE_CPU_HOME:-}" = huge ]; then
+  "$bench" --make-huge-home="$home"
+  "$bench" --append-events="$home/jobs.sqlite" &
+  # Counting ten million events at start-up is not idling.
+  warmup=${IDLE_CPU_WARMUP:-15}
+else
+  "$bench" --make-idle-home="$home"
+  "$bench" --hold-db="$home/jobs.sqlite" &
+fi
 holder=$!
 sleep 0.5
 
@@ -55,5 +65,5 @@ sleep "$seconds"
 end=$(ticks)
 hz=$(getconf CLK_TCK)
 percent=$(awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", t / hz / s * 100 }')
-echo "idle orvik monitor: ${percent}% of one core over ${seconds} s ($((end - start)) ticks)"
+echo "idle orvik monitor${IDLE_CPU_HOME:+ ($IDLE_CPU_HOME home)}: ${percent}% of one core over ${seconds} s ($((end - start)) ticks)"
 if [ -n "$result" ]; then echo "$percent $seconds" > "$result"; fi

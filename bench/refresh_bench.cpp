@@ -74,13 +74,11 @@ class BareReader {
   }
   ~BareReader() { sqlite3_close(db_); }
 
-  // Steps the job query; returns a sum over what it read.
-  std::int64_t jobs(std::int64_t limit) {
-    sqlite3_stmt* st = prepare(monitor::jobsSQL);
-    sqlite3_bind_int64(st, 1, limit);
-    std::int64_t sum = stepAll(st);
-    sqlite3_finalize(st);
-    return sum;
+  // Steps the job list with a correlated count per job, as every pass once
+  // read it (the least a pass that recounted every history would cost);
+  // returns a sum over what it read.
+  std::int64_t jobsWithCounts(std::int64_t limit) {
+    return stepQuery(monitor::jobsSQL, limit) + stepQuery(monitor::jobsWithCountsSQL, limit);
   }
 
   std::int64_t events(const RefreshRequest& req, std::int64_t batch) {
@@ -98,6 +96,14 @@ class BareReader {
   }
 
  private:
+  std::int64_t stepQuery(const char* sql, std::int64_t limit) {
+    sqlite3_stmt* st = prepare(sql);
+    sqlite3_bind_int64(st, 1, limit);
+    std::int64_t sum = stepAll(st);
+    sqlite3_finalize(st);
+    return sum;
+  }
+
   sqlite3_stmt* prepare(const char* sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
@@ -132,7 +138,7 @@ void firstPass(benchmark::State& state) {
   RunPaired(
       state, [&] { benchmark::DoNotOptimize(s.q->Refresh(NoDeadline, s.first)); },
       [&] {
-        benchmark::DoNotOptimize(bare.jobs(s.cfg.JobLimit) +
+        benchmark::DoNotOptimize(bare.jobsWithCounts(s.cfg.JobLimit) +
                                  bare.events(s.first, s.cfg.EventBatchLimit));
       });
 }
@@ -162,7 +168,7 @@ void steadyPass(benchmark::State& state) {
   BareReader bare(s.cfg.DBPath);
   RunPaired(
       state, [&] { benchmark::DoNotOptimize(s.q->Refresh(NoDeadline, s.steady)); },
-      [&] { benchmark::DoNotOptimize(bare.jobs(s.cfg.JobLimit)); });
+      [&] { benchmark::DoNotOptimize(bare.jobsWithCounts(s.cfg.JobLimit)); });
 }
 
 // applyRefresh as the runtime runs it: the model moves in, the message is

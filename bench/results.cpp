@@ -82,15 +82,21 @@ std::string pad(const std::string& s, std::size_t width) {
 
 }  // namespace
 
-std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile) {
+std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
+                                   const std::string& idleHugeCPUFile) {
   using namespace names;
   std::vector<Budget> out;
   out.push_back(atMost("first refresh pass ÷ bare SQLite stepping", counter(r, firstPass, "ratio"),
                        "×", 1.5));
   out.push_back(info("  its event reads alone ÷ bare event stepping",
                      counter(r, firstPassEvents, "ratio"), "×"));
+  out.push_back(atMost("steady-state pass ÷ job query with correlated counts",
+                       counter(r, steadyPass, "ratio"), "×", 1.3));
+  out.push_back(atMost("steady pass, 10 000 000 ÷ 10 000 events",
+                       counter(r, steadyHugeVsSmall, "ratio"), "×", 1.5));
   out.push_back(
-      atMost("steady-state pass ÷ bare job query", counter(r, steadyPass, "ratio"), "×", 1.3));
+      atMost("catch-up of a 1 000 000-event job, s", counter(r, catchUp, "seconds"), "s", 15));
+  out.push_back(info("  its passes", counter(r, catchUp, "passes"), ""));
   out.push_back(info("applyRefresh of the first pass, ms", counter(r, applyFirstPass, "ms"), "ms"));
   out.push_back(
       atMost("frame, 20 000 ÷ 200 points per series", counter(r, frames, "ratio"), "×", 3));
@@ -113,6 +119,8 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(atMost("log tail read, 1 GB ÷ 1 MB", counter(r, logTail, "ratio"), "×", 1.2));
   out.push_back(
       atMost("idle `orvik monitor`, CPU of one core", idlePercent(idleCPUFile), "%", 1, true));
+  out.push_back(atMost("idle, 10M-event home, writer at 20 events/s", idlePercent(idleHugeCPUFile),
+                       "%", 1, true));
   return out;
 }
 

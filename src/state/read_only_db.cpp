@@ -90,11 +90,9 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
   if (shouldStop()) return errorFor("");
   // A kept statement left mid-way would hold its read snapshot until its
   // next use; every run ends with all of them reset.
-  struct resetPrepared {
+  struct resetAfterRun {
     ReadOnlyDB& self;
-    ~resetPrepared() {
-      for (auto& entry : self.prepared_) entry.second->tryReset();
-    }
+    ~resetAfterRun() { self.resetPrepared(); }
   } resetAfter{*this};
   try {
     Status s = body(*db_);
@@ -107,6 +105,34 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
   } catch (const std::exception& e) {
     return Error(e.what());
   }
+}
+
+Status ReadOnlyDB::RunInSnapshot(Deadline deadline,
+                                 const std::function<Status(SQLite::Database&)>& body) {
+  return Run(deadline, [&](SQLite::Database& conn) {
+    conn.exec("BEGIN");
+    struct endAfterBody {
+      ReadOnlyDB& self;
+      ~endAfterBody() { self.endTransaction(); }
+    } end{*this};
+    return body(conn);
+  });
+}
+
+void ReadOnlyDB::resetPrepared() {
+  for (auto& entry : prepared_) entry.second->tryReset();
+}
+
+void ReadOnlyDB::endTransaction() {
+  sqlite3* handle = db_->getHandle();
+  if (sqlite3_get_autocommit(handle) != 0) return;
+  // A statement still stepping would keep the snapshot; and a deadline that
+  // has passed must not interrupt the rollback, or the connection would stay
+  // inside the transaction and see this snapshot for ever.
+  resetPrepared();
+  sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+  sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_progress_handler(handle, progressSteps, &ReadOnlyDB::onProgress, this);
 }
 
 SQLite::Statement& ReadOnlyDB::Prepared(const char* sql) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <sys/types.h>
 
@@ -57,6 +58,11 @@ class ReadOnlyDB {
   // different callers are serialised.
   Status Run(Deadline deadline, const std::function<Status(SQLite::Database&)>& body);
 
+  // Run inside one read transaction: every statement of body sees the same
+  // snapshot of the file. The transaction ends with the run, whichever way
+  // body leaves it.
+  Status RunInSnapshot(Deadline deadline, const std::function<Status(SQLite::Database&)>& body);
+
   // The statement for sql, prepared on first use and kept with the
   // connection, so that a query run every few hundred milliseconds is not
   // compiled again each time. Handed out reset and unbound. Only for use
@@ -77,6 +83,8 @@ class ReadOnlyDB {
   // Whether path still names the file this connection opened. A connection
   // keeps reading a file that was deleted or replaced by a rename.
   bool StillNames(const std::string& path) const;
+  // The device and inode of the file this connection opened.
+  std::pair<dev_t, ino_t> Identity() const { return {dev_, ino_}; }
 
  private:
   enum class Stop { None, Deadline, Canceled };
@@ -85,6 +93,8 @@ class ReadOnlyDB {
   static int onProgress(void* self);
   static int onBusy(void* self, int attempt);
   bool shouldStop();
+  void resetPrepared();
+  void endTransaction();
   Error errorFor(const std::string& sqliteMessage) const;
 
   std::unique_ptr<SQLite::Database> db_;

@@ -162,7 +162,10 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     m.empty = false;
   }
 
-  Cmd next = tickCmd(m);
+  // A target with a backlog is read batch after batch without waiting for
+  // the tick, so a long history reaches its newest point in seconds. Still
+  // one pass at a time: this message starts exactly one successor.
+  Cmd next = res.More && !res.Stale ? refreshCmd(m) : tickCmd(m);
   return {std::move(m), std::move(next)};
 }
 

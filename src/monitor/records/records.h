@@ -35,6 +35,9 @@ struct JobSummary {
   std::string EventsPath;
   std::vector<std::string> Tags;
   std::int64_t EventCount = 0;
+  // False while the job's events have not been counted yet (a long history
+  // is counted over several passes); EventCount is then 0.
+  bool EventCountKnown = true;
   std::string Notes;
   std::string RunJSON;
   std::string RemoteID;
@@ -225,6 +228,9 @@ struct RefreshResult {
   bool Stale = false;
   bool Fallback = false;
   bool Empty = false;
+  // Some target had more new events than one pass reads: the next pass
+  // should follow at once rather than after the tick.
+  bool More = false;
 };
 
 // The run time of a finished job in seconds, or nullopt when a time is

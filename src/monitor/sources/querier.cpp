@@ -60,7 +60,6 @@ JobSummary readJob(ColumnReader& col) {
   job.StdoutPath = col.Text(15);
   job.StderrPath = col.Text(16);
   job.EventsPath = col.Text(17);
-  job.EventCount = col.Int(18);
   if (!col.error()) job.Tags = decodeTags(tags);
   return job;
 }
@@ -92,7 +91,8 @@ void markFailure(const Status& s, RefreshResult& res) {
 
 }  // namespace
 
-Querier::Querier(Config cfg) : cfg_(std::move(cfg)) {}
+Querier::Querier(Config cfg, EventCountOptions counting)
+    : cfg_(std::move(cfg)), counts_(counting) {}
 
 Querier::~Querier() {
   Close();
@@ -163,7 +163,7 @@ void Querier::forget(const std::shared_ptr<ReadOnlyDB>& db) {
 
 Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) {
   std::vector<JobSummary> jobs;
-  Status s = db.Run(deadline, [&](SQLite::Database&) -> Status {
+  Status s = db.RunInSnapshot(deadline, [&](SQLite::Database&) -> Status {
     SQLite::Statement& st = db.Prepared(jobsSQL);
     st.bind(1, static_cast<int64_t>(cfg_.JobLimit));
     while (st.executeStep()) {
@@ -172,7 +172,9 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
       if (col.error()) return *col.error();
       jobs.push_back(std::move(job));
     }
-    return Status();
+    st.reset();
+    std::lock_guard<std::mutex> lock(countsMu_);
+    return counts_.Count(db, jobs, EventCounter::Clock::now());
   });
   if (!s) return s;
   res.Jobs = std::move(jobs);
@@ -184,6 +186,7 @@ Status Querier::loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshReque
                            RefreshResult& res) {
   SeriesStore store = NewSeriesStore();
   JSONDecoder decoder;
+  bool more = false;
   Status s = db.Run(deadline, [&](SQLite::Database&) -> Status {
     SQLite::Statement& st = db.Prepared(eventsSQL);
     for (const std::string& jobID : req.Targets) {
@@ -199,12 +202,14 @@ Status Querier::loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshReque
         if (col.error()) return *col.error();
         events.push_back(std::move(ev));
       }
+      if (static_cast<std::int64_t>(events.size()) >= cfg_.EventBatchLimit) more = true;
       if (!events.empty()) store.Ingest(jobID, std::move(events), cfg_.SeriesCap, cfg_.EventLimit);
     }
     return Status();
   });
   if (!s) return s;
   mergeStoreIntoResult(std::move(store), req, res);
+  res.More = more;
   return s;
 }
 

@@ -9,13 +9,14 @@
 #include "base/result.h"
 #include "config/config.h"
 #include "monitor/records/records.h"
+#include "monitor/sources/event_counts.h"
 #include "state/read_only_db.h"
 
 namespace orvik::monitor {
 
 class Querier {
  public:
-  explicit Querier(Config cfg);
+  explicit Querier(Config cfg, EventCountOptions counting = {});
   // Closes the database.
   ~Querier();
   Querier(const Querier&) = delete;
@@ -40,7 +41,8 @@ class Querier {
   // through an immutable connection that lives only as long as the pass
   // holds it.
   Result<std::shared_ptr<ReadOnlyDB>> open(Deadline deadline);
-  // Fills res.Jobs and sets res.JobsOK; leaves res untouched on failure.
+  // Fills res.Jobs, with their event counts, and sets res.JobsOK; leaves
+  // res untouched on failure.
   Status loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res);
   // Adds the targets' new events, their points, LastSeq and warnings; leaves
   // res untouched on failure.
@@ -64,6 +66,9 @@ class Querier {
   // The connection of the pass in flight, so Close can cancel it.
   std::weak_ptr<ReadOnlyDB> active_;
   bool closed_ = false;
+  // Kept between passes; a pass holds countsMu_ while it counts.
+  std::mutex countsMu_;
+  EventCounter counts_;
 };
 
 std::shared_ptr<Querier> NewQuerier(const Config& cfg);

@@ -60,6 +60,7 @@ summaryCounts summary(const Model& m) {
       ++c.other;
     }
     c.events += j.EventCount;
+    if (!j.EventCountKnown) c.eventsPartial = true;
   }
   return c;
 }
@@ -139,8 +140,9 @@ std::string renderSummaryHeader(const Model& m, const rect& r) {
                                               .Foreground(tui::Color::Hex(failedHex))
                                               .Render(fmt::format("attention {}", attention));
 
-  std::vector<std::string> totals = {fmt::format("jobs {}", m.jobs.size()),
-                                     fmt::format("events {}", c.events)};
+  std::vector<std::string> totals = {
+      fmt::format("jobs {}", m.jobs.size()),
+      fmt::format("events {}{}", c.events, c.eventsPartial ? "…" : "")};
   if (!m.pinned.empty()) totals.push_back(fmt::format("pinned {}", m.pinned.size()));
   const auto oldest = oldestRunningAge(m);
   if (oldest > std::chrono::nanoseconds(0)) totals.push_back("oldest running " + formatAge(oldest));

@@ -22,6 +22,7 @@ struct summaryCounts {
   int orphaned = 0;
   int other = 0;  // any other status, "" included
   std::int64_t events = 0;
+  bool eventsPartial = false;  // some job's events are still being counted
 };
 
 summaryCounts summary(const Model& m);

@@ -26,7 +26,7 @@ const tui::Style& selectedStyle() {
 }
 
 std::string factsLine(const JobSummary& j) {
-  std::string facts = fmt::format("evt {}", j.EventCount);
+  std::string facts = "evt " + eventCountText(j);
   if (!j.Tags.empty()) {
     facts += " · tags ";
     for (std::size_t t = 0; t < j.Tags.size(); ++t) {

@@ -145,7 +145,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
   if (const double pct = jobProgressPercent(m, job.JobID); pct >= 0) {
     lines.push_back(fillLine(progressBar(pct, innerW), innerW));
   }
-  std::string events = fmt::format("events {}", job.EventCount);
+  std::string events = "events " + eventCountText(job);
   if (job.ExitCode) events += fmt::format(" · exit {}", *job.ExitCode);
   lines.push_back(fillLine(faint.Render(events), innerW));
   if (!job.Notes.empty()) {

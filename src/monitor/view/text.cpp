@@ -110,6 +110,10 @@ std::string progressBar(double pct, int w) {
   return out;
 }
 
+std::string eventCountText(const JobSummary& job) {
+  return job.EventCountKnown ? std::to_string(job.EventCount) : "…";
+}
+
 std::string FormatTimestamp(std::string_view ts) {
   if (ts.size() < 12 || ts[10] != 'T') return std::string(ts);
   std::size_t end = 19;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/records/records.h"
+
 namespace orvik::monitor {
 
 // Untrusted text (ids, names, commands, messages, log lines, ...) made safe to
@@ -23,6 +25,8 @@ int runeWidth(char32_t c);
 std::string padToHeight(std::string_view s, int h);
 // A bar of "█" and "░" w cells wide; for w <= 4 the bare "%3.0f%%" text.
 std::string progressBar(double pct, int w);
+// A job's event count, or "…" while it has not been counted yet.
+std::string eventCountText(const JobSummary& job);
 // The time of day of an RFC 3339 text: "12:34:56.789" or "12:34:56".
 std::string FormatTimestamp(std::string_view ts);
 

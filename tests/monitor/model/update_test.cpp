@@ -633,5 +633,34 @@ TEST(RefreshChain, ExactlyOnePassOrTimerIsPendingAtEveryStep) {
   EXPECT_EQ(m.gen, 2);
 }
 
+// A pass that left a backlog is followed by the next one at once; a stale
+// one, or one with nothing left, waits for the timer as always.
+TEST(RefreshChain, BacklogIsReadWithoutWaitingForTheTimer) {
+  struct Case {
+    const char* name;
+    bool more;
+    bool stale;
+    Cmd::Kind successor;
+  };
+  const Case cases[] = {
+      {"backlog", true, false, Cmd::Kind::Task},
+      {"caught up", false, false, Cmd::Kind::Tick},
+      {"backlog but stale", true, true, Cmd::Kind::Tick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = modelWith(jobsNamed({"a"}));
+    RefreshResult res;
+    res.More = c.more;
+    res.Stale = c.stale;
+    auto [next, cmd] = Update(std::move(m), Msg(refreshMsg{0, std::move(res)}));
+    ASSERT_EQ(cmd.kind(), c.successor);
+    if (c.successor == Cmd::Kind::Task) {
+      const std::optional<Msg> delivered = runCmd(cmd);
+      EXPECT_NE(as<refreshMsg>(delivered), nullptr);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvik::monitor

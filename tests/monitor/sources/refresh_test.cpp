@@ -69,13 +69,15 @@ void breakEvents(StateHome& home) {
   ASSERT_TRUE(home.ExecJobsDB("ALTER TABLE events DROP COLUMN source").ok());
 }
 
-// events becomes a view whose seq never finishes computing: event counts
-// stay fast, the event query runs into the deadline.
+// events becomes a view whose data never finishes computing: event counts,
+// which read only ids and seqs, stay fast; the event query runs into the
+// deadline.
 void slowEvents(StateHome& home) {
   ASSERT_TRUE(home.ExecJobsDB(std::string("ALTER TABLE events RENAME TO events_data;"
-                                          "CREATE VIEW events AS SELECT event_id, job_id, ") +
+                                          "CREATE VIEW events AS SELECT event_id, job_id, seq, "
+                                          "type, level, message, ") +
                               endless +
-                              " AS seq, type, level, message, data_json, source, created_at "
+                              " AS data_json, source, created_at "
                               "FROM events_data")
                   .ok());
 }

@@ -333,6 +333,11 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
   std::optional<int> exit;
   while (!(exit = writer.poll())) {
     timer = pass(next, true);
+    // A pass that left a backlog is followed by the next pass at once.
+    if (timer.kind() == Cmd::Kind::Task) {
+      next = timer;
+      continue;
+    }
     ASSERT_EQ(timer.kind(), Cmd::Kind::Tick);
     EXPECT_EQ(timer.delay(), cfg.RefreshRunning);
     std::this_thread::sleep_for(timer.delay());
@@ -345,7 +350,7 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
   for (int i = 0;
        i < catchUpPasses && !(caughtUp(report) && !tally_.lastStale && !tally_.lastFallback); ++i) {
     timer = pass(next, false);
-    next = tick();
+    next = timer.kind() == Cmd::Kind::Task ? timer : tick();
   }
 
   std::int64_t written = 0;
@@ -363,6 +368,12 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
     EXPECT_EQ(m_.lastSeq[job], last);
     EXPECT_EQ(seqsOf(m_.events[job]), contiguousTail(last, cfg.EventLimit));
     EXPECT_EQ(seqsOf(m_.points[SeriesKey{job, "loss"}]), contiguousTail(last, cfg.SeriesCap));
+  }
+  // Counted once each, whatever the holds did to the passes in between.
+  for (const JobSummary& job : m_.jobs) {
+    SCOPED_TRACE(job.JobID);
+    EXPECT_TRUE(job.EventCountKnown);
+    EXPECT_EQ(job.EventCount, stored(home_.dbPath(), job.JobID).count);
   }
   EXPECT_FALSE(m_.lastSeq.contains(otherJob)) << "a job nobody charts was read";
   EXPECT_FALSE(tally_.received.contains(otherJob));

@@ -1,0 +1,158 @@
+#include "monitor/sources/event_counts.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <limits>
+#include <tuple>
+
+#include "monitor/sources/queries.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// Below every seq, so that "above" it counts every row that has one.
+constexpr std::int64_t beforeAllSeq = std::numeric_limits<std::int64_t>::min();
+
+struct SeqBounds {
+  std::int64_t above = 0;
+  bool hasRows = false;
+  std::int64_t minSeq = 0;
+  std::int64_t maxSeq = 0;
+};
+
+SeqBounds readBounds(ReadOnlyDB& db, const std::string& jobID, std::int64_t after) {
+  SQLite::Statement& st = db.Prepared(countAboveSQL);
+  st.bind(1, jobID);
+  st.bind(2, static_cast<int64_t>(after));
+  SeqBounds b;
+  if (!st.executeStep()) return b;
+  b.above = st.getColumn(0).getInt64();
+  b.hasRows = !st.getColumn(1).isNull();
+  if (b.hasRows) {
+    b.minSeq = st.getColumn(1).getInt64();
+    b.maxSeq = st.getColumn(2).getInt64();
+  }
+  return b;
+}
+
+}  // namespace
+
+Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now) {
+  ++pass_;
+  if (db.Identity() != file_) {
+    // Another file under the same name: nothing counted in the old one says
+    // anything about this one.
+    kept_.clear();
+    file_ = db.Identity();
+  }
+  for (const JobSummary& job : jobs) {
+    if (job.Shadow) continue;
+    Kept& k = kept_[job.JobID];
+    if (k.pass == pass_) continue;  // listed twice: counted once
+    k.pass = pass_;
+    if (k.known || k.scanning) {
+      if (Status s = catchUp(db, job.JobID, k); !s) return s;
+    }
+  }
+  // A job that left the list may come back with other events under the
+  // same id; it is counted again from scratch then.
+  std::erase_if(kept_, [this](const auto& entry) { return entry.second.pass != pass_; });
+
+  // At least one step per pass, so that a recount ends whatever the budget.
+  const auto until = Clock::now() + options_.recountBudget;
+  do {
+    auto* entry = nextRecount(now);
+    if (entry == nullptr) break;
+    auto done = recountStep(db, entry->first, entry->second, now);
+    if (!done) return done.error();
+  } while (Clock::now() < until);
+
+  for (JobSummary& job : jobs) {
+    if (job.Shadow) continue;
+    const Kept& k = kept_.at(job.JobID);
+    job.EventCountKnown = k.known;
+    job.EventCount = k.known ? k.count : 0;
+  }
+  return Status();
+}
+
+Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k) {
+  const SeqBounds b = readBounds(db, jobID, k.hasRows ? k.maxSeq : beforeAllSeq);
+  // Appends only ever add rows above the highest seq counted. A lowest seq
+  // that moved, or a highest one that went down, means rows were deleted or
+  // replaced: the count is recounted, from the start.
+  const bool changed = k.hasRows && (!b.hasRows || b.minSeq != k.minSeq || b.maxSeq < k.maxSeq);
+  if (changed && !k.suspect) {
+    k.suspect = true;
+    k.scanning = false;
+  }
+  if (!k.known) return Status();  // a first count in progress: nothing to add to
+  if (b.above > 0) {
+    k.count += b.above;
+    k.maxSeq = b.maxSeq;
+    k.hasRows = true;
+  }
+  if (b.hasRows) k.minSeq = b.minSeq;
+  return Status();
+}
+
+Result<bool> EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
+                                       Clock::time_point now) {
+  if (!k.scanning) {
+    k.scanning = true;
+    k.cursor = beforeAllSeq;
+    k.scanned = 0;
+  }
+  SQLite::Statement& st = db.Prepared(countChunkSQL);
+  st.bind(1, jobID);
+  st.bind(2, static_cast<int64_t>(k.cursor));
+  st.bind(3, static_cast<int64_t>(options_.chunkRows));
+  std::int64_t rows = 0;
+  std::int64_t last = k.cursor;
+  if (st.executeStep()) {
+    rows = st.getColumn(0).getInt64();
+    if (rows > 0) last = st.getColumn(1).getInt64();
+  }
+  st.reset();
+  k.scanned += rows;
+  k.cursor = last;
+  if (rows >= options_.chunkRows) return false;
+
+  // The scan reached the end in this pass's snapshot: everything up to the
+  // cursor is counted and nothing lies above it.
+  SQLite::Statement& nulls = db.Prepared(countNullSeqSQL);
+  nulls.bind(1, jobID);
+  std::int64_t nullRows = 0;
+  if (nulls.executeStep()) nullRows = nulls.getColumn(0).getInt64();
+  nulls.reset();
+  const SeqBounds b = readBounds(db, jobID, k.cursor);
+  k.count = k.scanned + nullRows;
+  k.hasRows = b.hasRows;
+  k.maxSeq = b.hasRows ? k.cursor : 0;
+  k.minSeq = b.minSeq;
+  k.known = true;
+  k.suspect = false;
+  k.scanning = false;
+  k.verifiedAt = now;
+  return true;
+}
+
+std::pair<const std::string, EventCounter::Kept>* EventCounter::nextRecount(Clock::time_point now) {
+  // A scan under way first, then counts a signal doubts, then counts never
+  // taken, then the longest unverified.
+  auto rank = [&](const Kept& k) {
+    return std::make_tuple(!k.scanning, !k.suspect, k.known, k.verifiedAt);
+  };
+  std::pair<const std::string, Kept>* best = nullptr;
+  for (auto& entry : kept_) {
+    const Kept& k = entry.second;
+    const bool due =
+        k.scanning || k.suspect || !k.known || now - k.verifiedAt >= options_.reverifyAfter;
+    if (!due) continue;
+    if (best == nullptr || rank(k) < rank(best->second)) best = &entry;
+  }
+  return best;
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,93 @@
+#pragma once
+// The event counts of the listed jobs, kept from pass to pass so that a pass
+// costs what was appended since the last one, not the size of each job's
+// history.
+//
+// The job service only appends events, each with a seq above every earlier
+// seq of its job. A kept pair (count, highest seq counted) is therefore
+// brought up to date by counting the rows above that seq: an index range
+// over the new rows alone. Any other change (rows deleted or rewritten, a
+// job's events replaced, the database file replaced, a job leaving the list
+// and coming back) is caught by cheap signals where one exists (the file's
+// identity, the job's lowest and highest seq) and otherwise by recounting
+// every listed job again from time to time. A recount is a scan that resumes
+// where the last pass left it, run under a fixed time budget per pass, so no
+// pass pays for a whole history. A count that was never measured is reported
+// as unknown, never as a number.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "base/result.h"
+#include "monitor/records/records.h"
+#include "state/read_only_db.h"
+
+namespace orvik::monitor {
+
+struct EventCountOptions {
+  // Time per pass spent recounting; the incremental counts of every listed
+  // job are taken whatever it is.
+  std::chrono::milliseconds recountBudget{30};
+  // Every listed job is counted again from scratch at least this often.
+  // A recount that spans passes can miss a deletion made below its cursor
+  // meanwhile; the next one catches it, so the bound on a wrong count is
+  // twice this plus the time to scan.
+  std::chrono::seconds reverifyAfter{45};
+  // Rows one recount step reads before the budget is looked at again.
+  std::int64_t chunkRows = 20000;
+};
+
+class EventCounter {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit EventCounter(EventCountOptions options = {}) : options_(options) {}
+
+  // Sets EventCount and EventCountKnown of every job of the database in
+  // jobs (remote shadows are left alone). Must run inside a run of db, in
+  // the read transaction of the job query, so that the counts describe the
+  // same snapshot as the list. On failure the kept counts are those of the
+  // last complete step, so a retried pass neither loses nor counts twice.
+  Status Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now);
+
+  // Drops everything counted, as for a database that is not the one counted.
+  void Forget() { kept_.clear(); }
+
+ private:
+  struct Kept {
+    bool known = false;
+    std::int64_t count = 0;
+    std::int64_t maxSeq = 0;  // meaningful only with hasRows
+    std::int64_t minSeq = 0;
+    bool hasRows = false;
+    bool suspect = false;  // a signal says the count may be wrong
+    Clock::time_point verifiedAt{};
+    // A recount in progress: rows counted up to and including cursor.
+    bool scanning = false;
+    bool scanStarted = false;
+    std::int64_t cursor = 0;
+    std::int64_t scanned = 0;
+    std::uint64_t pass = 0;  // the last pass that touched this entry
+  };
+
+  Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k);
+  // One recount step; true when the scan reached the end and the count is
+  // set.
+  Result<bool> recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
+                           Clock::time_point now);
+  // The listed job a recount should go on with, or nullptr.
+  std::pair<const std::string, Kept>* nextRecount(Clock::time_point now);
+
+  EventCountOptions options_;
+  std::unordered_map<std::string, Kept> kept_;
+  std::pair<dev_t, ino_t> file_{0, 0};
+  std::uint64_t pass_ = 0;
+};
+
+}  // namespace orvik::monitor

@@ -1,0 +1,242 @@
+// Kept event counts over real SQLite files: exact after appends at the cost
+// of the new rows, corrected by a recount after any other change, and never
+// shown as a number before they were measured.
+
+#include "monitor/sources/event_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixtures/assert_ok.h"
+#include "fixtures/state_home.h"
+#include "monitor/sources/queries.h"
+
+namespace orvik::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::StateHome;
+
+struct Shown {
+  std::int64_t count = 0;
+  bool known = false;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+using Counts = std::map<std::string, Shown>;
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+  return os << (s.known ? std::to_string(s.count) : "…");
+}
+
+class EventCountsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh(); }
+
+  // A new home: jobs a (50 events) and b (30 events).
+  void fresh() {
+    home_.reset();
+    dir_ = std::make_unique<testing::TempDir>();
+    home_ = std::make_unique<StateHome>(dir_->path());
+    now = {};
+    ORVIK_ASSERT_OK(home().CreateJobsDB(testing::JournalMode::WAL));
+    ORVIK_ASSERT_OK(home().AddJobs({testing::MakeJob("a", "running"), testing::MakeJob("b")}));
+    ORVIK_ASSERT_OK(home().AddMetricEvents("a", 1, 50));
+    ORVIK_ASSERT_OK(home().AddMetricEvents("b", 1, 30));
+  }
+
+  // One pass of the counter over the listed jobs, at the given time.
+  Counts pass(EventCounter& counter, std::vector<std::string> listed = {"a", "b"}) {
+    Counts out;
+    auto db = OpenReadOnlyBusy(home().dbPath(), 1000);
+    EXPECT_TRUE(db.ok());
+    if (!db) return out;
+    std::vector<JobSummary> jobs;
+    for (auto& id : listed) {
+      JobSummary job;
+      job.JobID = id;
+      jobs.push_back(std::move(job));
+    }
+    Status s = (*db)->RunInSnapshot(
+        NoDeadline, [&](SQLite::Database&) { return counter.Count(**db, jobs, now); });
+    EXPECT_TRUE(s.ok()) << s.error().message();
+    for (const auto& j : jobs) out[j.JobID] = Shown{j.EventCount, j.EventCountKnown};
+    return out;
+  }
+
+  // What a correlated count over the same jobs says.
+  Counts truth(std::vector<std::string> listed = {"a", "b"}) {
+    Counts out;
+    SQLite::Database db(home().dbPath(), SQLite::OPEN_READONLY);
+    for (auto& id : listed) {
+      SQLite::Statement st(db, "SELECT COUNT(*) FROM events WHERE job_id = ?");
+      st.bind(1, id);
+      st.executeStep();
+      out[id] = Shown{st.getColumn(0).getInt64(), true};
+    }
+    return out;
+  }
+
+  void exec(const std::string& sql) { ASSERT_TRUE(home().ExecJobsDB(sql).ok()) << sql; }
+
+  std::unique_ptr<testing::TempDir> dir_;
+  std::unique_ptr<StateHome> home_;
+  StateHome& home() { return *home_; }
+  EventCounter::Clock::time_point now{};
+};
+
+TEST_F(EventCountsTest, FirstPassCountsAndAppendsAreExactAtOnce) {
+  EventCounter counter;
+  EXPECT_EQ(pass(counter), truth());
+  ORVIK_ASSERT_OK(home().AddMetricEvents("a", 51, 7));
+  EXPECT_EQ(pass(counter), truth());
+  EXPECT_EQ(pass(counter)["a"], (Shown{57, true}));
+  // A job that never had an event counts 0, and its first events count.
+  exec(
+      "INSERT INTO jobs(job_id,command,status,created_at,updated_at,tags_json,stdout_path,"
+      "stderr_path,events_path) VALUES('c','x','queued','t','t','[]','','','')");
+  EXPECT_EQ(pass(counter, {"a", "b", "c"})["c"], (Shown{0, true}));
+  ORVIK_ASSERT_OK(home().AddMetricEvents("c", 1, 4));
+  EXPECT_EQ(pass(counter, {"a", "b", "c"}), truth({"a", "b", "c"}));
+}
+
+TEST_F(EventCountsTest, OtherChangesAreCorrectedByARecount) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    // A signal (lowest or highest seq moved) shows the change at once;
+    // otherwise the periodic recount finds it.
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"oldest rows deleted", "DELETE FROM events WHERE job_id='a' AND seq <= 10", true},
+      {"newest rows deleted", "DELETE FROM events WHERE job_id='a' AND seq > 45", true},
+      {"rows deleted from the middle",
+       "DELETE FROM events WHERE job_id='a' AND seq BETWEEN 20 AND 29", false},
+      {"events replaced by fewer",
+       "DELETE FROM events WHERE job_id='b'; "
+       "INSERT INTO events(event_id,job_id,seq,type,level,data_json,source,created_at) "
+       "VALUES('r1','b',1,'metric','info','{}','w','t'),('r2','b',2,'metric','info','{}','w','t')",
+       true},
+      {"rows rewritten in place",
+       "UPDATE events SET job_id='b', seq=seq+1000 WHERE job_id='a' "
+       "AND seq BETWEEN 5 AND 9",
+       false},
+      {"a row without a seq",
+       "INSERT INTO events(event_id,job_id,seq,type,level,data_json,source,"
+       "created_at) VALUES('n1','a',NULL,'metric','info','{}','w','t')",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    EventCounter counter;
+    ASSERT_EQ(pass(counter), truth());
+    exec(c.sql);
+    if (c.atOnce) {
+      EXPECT_EQ(pass(counter), truth());
+    } else {
+      Counts before = pass(counter);
+      EXPECT_TRUE(before["a"].known) << "a measured count stays shown until the recount";
+    }
+    now += EventCountOptions{}.reverifyAfter;
+    EXPECT_EQ(pass(counter), truth());
+    // Appends after the correction count from the corrected point.
+    ORVIK_ASSERT_OK(home().AddMetricEvents("a", 5000, 3));
+    EXPECT_EQ(pass(counter), truth());
+  }
+}
+
+TEST_F(EventCountsTest, ReplacedFileAndReturningJobAreCountedAfresh) {
+  EventCounter counter;
+  ASSERT_EQ(pass(counter), truth());
+
+  // The job leaves the list, its events are replaced, and it comes back.
+  pass(counter, {"b"});
+  exec("DELETE FROM events WHERE job_id='a'");
+  ORVIK_ASSERT_OK(home().AddMetricEvents("a", 100, 5));
+  EXPECT_EQ(pass(counter), truth());
+
+  // A new file under the same name with other counts, same highest seqs.
+  {
+    testing::TempDir other;
+    StateHome h2{other.path()};
+    ORVIK_ASSERT_OK(h2.CreateJobsDB());
+    ORVIK_ASSERT_OK(h2.AddMetricEvents("a", 104, 1));
+    ORVIK_ASSERT_OK(h2.AddMetricEvents("b", 30, 1));
+    ASSERT_EQ(std::rename(h2.dbPath().c_str(), home().dbPath().c_str()), 0);
+  }
+  std::remove((home().dbPath() + "-wal").c_str());
+  std::remove((home().dbPath() + "-shm").c_str());
+  EXPECT_EQ(pass(counter), (Counts{{"a", {1, true}}, {"b", {1, true}}}));
+}
+
+TEST_F(EventCountsTest, LongHistoryIsUnknownUntilCountedInSteps) {
+  // One row per step and no time: every pass advances the scan by one step
+  // and shows no number until the scan is done.
+  EventCountOptions slow;
+  slow.recountBudget = 0ms;
+  slow.chunkRows = 8;
+  EventCounter counter(slow);
+  int passes = 0;
+  Counts shown;
+  do {
+    shown = pass(counter);
+    ++passes;
+    if (!shown["a"].known) {
+      EXPECT_EQ(shown["a"].count, 0);
+    }
+    // Appends during the scan are included when it ends.
+    if (passes == 2) {
+      ORVIK_ASSERT_OK(home().AddMetricEvents("a", 51, 3));
+    }
+  } while ((!shown["a"].known || !shown["b"].known) && passes < 100);
+  EXPECT_GT(passes, 3);
+  EXPECT_EQ(shown, truth());
+}
+
+TEST_F(EventCountsTest, RandomChangesMatchTheCorrelatedCount) {
+  std::mt19937 rng(7);
+  EventCounter counter;
+  ASSERT_EQ(pass(counter), truth());
+  std::map<std::string, std::int64_t> next = {{"a", 51}, {"b", 31}};
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const int what = static_cast<int>(rng() % 10);
+    const std::string job = rng() % 2 ? "a" : "b";
+    if (what < 7) {
+      const auto n = static_cast<std::int64_t>(rng() % 20);
+      ORVIK_ASSERT_OK(home().AddMetricEvents(job, next[job], n));
+      next[job] += n;
+      EXPECT_EQ(pass(counter), truth()) << "appends alone must be counted exactly";
+      continue;
+    }
+    const std::int64_t at = static_cast<std::int64_t>(rng() % 60);
+    if (what == 7) {
+      exec("DELETE FROM events WHERE job_id='" + job + "' AND seq BETWEEN " + std::to_string(at) +
+           " AND " + std::to_string(at + 4));
+    } else if (what == 8) {
+      exec("DELETE FROM events WHERE job_id='" + job + "' AND seq < " + std::to_string(at));
+    } else {
+      // The job's events replaced by a few new ones, numbered from 1.
+      const auto n = static_cast<std::int64_t>(rng() % 5);
+      exec("DELETE FROM events WHERE job_id='" + job + "'");
+      ORVIK_ASSERT_OK(home().AddMetricEvents(job, 1, n));
+      next[job] = n + 1;
+    }
+    pass(counter);
+    now += EventCountOptions{}.reverifyAfter;
+    EXPECT_EQ(pass(counter), truth()) << "a recount must correct any other change";
+  }
+}
+
+}  // namespace
+}  // namespace orvik::monitor
