@@ -19,6 +19,7 @@ date=$(awk '/^ -- / {
 }' "$changelog")
 [ -n "$date" ] || { echo "$0: no dated entry in $changelog" >&2; exit 1; }
 
+trap 'rm -f "$out.tmp"' EXIT
 LC_ALL=C awk -v readme="$readme" -v version="$version" -v date="$date" '
 function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
 
