@@ -13,7 +13,8 @@ expect_eq() { [ "$2" == "$3" ] || fail "$1: got '$2', want '$3'"; }
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
-# Control fields.
+# Control fields, shown for the log and then checked.
+dpkg-deb -I "$deb"
 field() { dpkg-deb -f "$deb" "$1"; }
 expect_eq Package "$(field Package)" orvik
 expect_eq Version "$(field Version)" "$version"
