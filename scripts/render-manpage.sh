@@ -84,9 +84,9 @@ function table(heading, want,    line, inside, count, rows, head, row, n, i, tex
 }
 
 /^@TABLE .* [0-9]+@$/ {
-  spec = substr($0, 8, length($0) - 8)
-  k = match(spec, / [0-9]+$/)
-  table(substr(spec, 1, k - 1), substr(spec, k + 1) + 0)
+  wanted = substr($0, 8, length($0) - 8)
+  k = match(wanted, / [0-9]+$/)
+  table(substr(wanted, 1, k - 1), substr(wanted, k + 1) + 0)
   next
 }
 { gsub(/@VERSION@/, version); gsub(/@DATE@/, date); print }
