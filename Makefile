@@ -5,7 +5,7 @@ WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test bench clean format demo
+.PHONY: all deps configure build test bench clean format demo install uninstall package package-check
 
 all: build
 
@@ -21,6 +21,36 @@ build: configure
 test: deps
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The program, its manual page, bash completion and README under PREFIX (and
+# DESTDIR, when set). CMake lists what it installed in install_manifest.txt,
+# which the package's staging install overwrites; a copy of it kept as
+# $(INSTALLED) tells `make uninstall` exactly what to remove.
+PREFIX    ?= /usr/local
+INSTALLED  = $(BUILD)/installed-files.txt
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target orvik orvik_docs
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(INSTALLED)
+
+uninstall:
+	@test -f $(INSTALLED) || { echo "uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
+	xargs -r -d '\n' rm -f -- < $(INSTALLED)
+	sed -n 's|/README.md$$||p' $(INSTALLED) | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm -f $(INSTALLED)
+
+# The Debian package $(BUILD)/orvik_<version>_<arch>.deb (only the program and
+# its documents are built for it), and its check: control fields, contents,
+# the unpacked program, the manual page, the completion and lintian.
+VERSION = $(shell sed -nE 's/^project.orvik VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+DEB     = $(BUILD)/orvik_$(VERSION)_$(shell dpkg --print-architecture).deb
+package: deps
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target orvik orvik_docs
+	cd $(BUILD) && cpack -G DEB
+
+package-check: package
+	bash scripts/check-package.sh $(DEB) $(VERSION)
 
 # Release build in its own directory; generated state homes are cached in
 # $(BENCH_BUILD)/bench-data. IDLE_CPU_SECONDS shortens the idle measurement.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages orvik needs to build, test and run its demo.
+# Installs the Debian packages orvik needs to build, test, package and run its
+# demo.
 # Idempotent: only missing packages are installed, and the package lists are
 # refreshed only when something is missing.
 set -euo pipefail
@@ -11,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   tmux strace
+  dpkg-dev file groff-base man-db lintian
 )
 
 missing=()

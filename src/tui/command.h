@@ -70,8 +70,9 @@ class Cmd {
   }
 
   // Asks the terminal for its background colour. The answer, if the terminal
-  // gives one, arrives as a BackgroundColorMsg; a terminal that never answers
-  // sends nothing.
+  // gives one, arrives as a BackgroundColorMsg. For a terminal that does not
+  // answer in time, the background COLORFGBG announces arrives instead (see
+  // background_fallback.h); without COLORFGBG nothing arrives.
   static Cmd RequestBackgroundColor() {
     Cmd c;
     c.kind_ = Kind::RequestBackgroundColor;

@@ -54,7 +54,9 @@ struct MouseMsg {
 };
 
 // The terminal's answer to the background colour query, scaled to 8 bits per
-// channel. `ok` is false when the answer could not be read.
+// channel, or black or white from COLORFGBG for a terminal that does not
+// answer (background_fallback.h). `ok` is false when the answer could not be
+// read.
 struct BackgroundColorMsg {
   bool ok = false;
   std::uint8_t r = 0, g = 0, b = 0;

@@ -28,6 +28,7 @@
 #include <variant>
 
 #include "base/result.h"
+#include "tui/background_fallback.h"
 #include "tui/command.h"
 #include "tui/message.h"
 #include "tui/message_queue.h"
@@ -56,6 +57,7 @@ class Loop {
         model_(std::move(model)),
         queue_(session.waker()),
         frameInterval_(opts.frameInterval),
+        fallback_(session.announcedBackground()),
         pool_(opts.workers) {}
 
   // An exception out of the model ends the loop as an error, so that the
@@ -83,6 +85,7 @@ class Loop {
       auto now = Clock::now();
       if (dirty_ && now >= nextFrame_) render(now);
       std::optional<Clock::time_point> until = timers_.NextDeadline();
+      if (auto fb = fallback_.Deadline()) until = until ? std::min(*until, *fb) : *fb;
       if (dirty_) until = until ? std::min(*until, nextFrame_) : nextFrame_;
       ev.clear();
       session_.Wait(until, ev);
@@ -92,6 +95,7 @@ class Loop {
       if (ev.inputClosed) return Error("the terminal was closed");
       if (ev.repaint) dirty_ = true;
       for (auto& in : ev.input) {
+        if (std::holds_alternative<BackgroundColorMsg>(in)) fallback_.Answered();
         std::visit([this](auto& e) { deliver(Msg(std::move(e))); }, in);
         if (quit_) return Status::Ok();
       }
@@ -103,6 +107,7 @@ class Loop {
         deliver(std::move(m));
       }
       finished_.clear();
+      if (auto bg = fallback_.TakeDue(Clock::now()); bg && !quit_) deliver(Msg(*bg));
       if (!quit_)
         timers_.FireDue(Clock::now(), [this](Msg m) {
           if (!quit_) deliver(std::move(m));
@@ -160,6 +165,7 @@ class Loop {
         break;
       case Kind::RequestBackgroundColor:
         session_.SendControl(kBackgroundColorQuery);
+        fallback_.Asked(Clock::now());
         break;
     }
   }
@@ -176,6 +182,7 @@ class Loop {
   std::deque<Msg> finished_;
   TimerQueue<Msg> timers_;
   std::chrono::nanoseconds frameInterval_;
+  BackgroundFallback fallback_;
   Clock::time_point nextFrame_{};
   bool dirty_ = false;
   bool quit_ = false;

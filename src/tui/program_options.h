@@ -27,6 +27,9 @@ struct ProgramOptions {
   // The profile frames are reduced to; by default taken from the
   // environment (DetectColorProfile).
   std::optional<ColorProfile> colorProfile;
+  // Where the runtime reads NO_COLOR, COLORTERM, TERM and COLORFGBG; the
+  // process environment when empty.
+  EnvLookup env;
   // Background threads for the commands' work.
   std::size_t workers = 4;
   // Least time between two frames (about 60 per second).

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+
+#include "tui/background_fallback.h"
 
 namespace orvik::tui {
 
@@ -40,7 +43,10 @@ Session::Session(const ProgramOptions& opts) : opts_(opts) {}
 Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
   std::unique_ptr<Session> s(new Session(opts));
   if (!s->waker_.ok()) return Error("cannot create the wake-up descriptor");
-  s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile();
+  const EnvLookup env =
+      opts.env ? opts.env : EnvLookup([](const char* name) { return std::getenv(name); });
+  s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile(env);
+  if (const char* fgbg = env("COLORFGBG")) s->announcedBackground_ = BackgroundFromColorFgBg(fgbg);
   if (opts.headless) {
     s->inputFd_ = opts.inputFd;
     s->size_ = {opts.width, opts.height};

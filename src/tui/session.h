@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "tui/color_profile.h"
 #include "tui/input.h"
+#include "tui/message.h"
 #include "tui/program_options.h"
 #include "tui/renderer.h"
 #include "tui/signals.h"
@@ -53,6 +54,8 @@ class Session {
 
   TerminalSize size() const { return size_; }
   ColorProfile profile() const { return profile_; }
+  // The background COLORFGBG announces, if it announces one.
+  std::optional<BackgroundColorMsg> announcedBackground() const { return announcedBackground_; }
   // Wakes Wait from any thread.
   Waker& waker() { return waker_; }
 
@@ -83,6 +86,7 @@ class Session {
   int inputFd_ = -1;
   TerminalSize size_;
   ColorProfile profile_ = ColorProfile::Ansi16;
+  std::optional<BackgroundColorMsg> announcedBackground_;
 };
 
 }  // namespace orvik::tui

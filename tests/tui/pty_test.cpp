@@ -32,8 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const char* const kEnv[] = {"TERM=xterm-256color", nullptr};
-
 // The example under a pty. With job control, the program runs in a process
 // group of its own below a session leader that stays alive, as under a
 // shell, so that a stop signal really stops it; otherwise it is the session
@@ -115,9 +113,15 @@ class PtyProgram {
     if (master_ >= 0) close(master_);
   }
 
-  void Start(int cols, int rows, bool jobControl = false) {
+  // The program's environment is TERM=xterm-256color and `extraEnv`.
+  void Start(int cols, int rows, bool jobControl = false,
+             const std::vector<std::string>& extraEnv = {}) {
     cols_ = cols;
     rows_ = rows;
+    env_ = {"TERM=xterm-256color"};
+    env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
+    for (auto& e : env_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
     path_ = testing::BuiltProgram("orvik-tui-example");
     ASSERT_EQ(access(path_.c_str(), X_OK), 0)
         << path_ << " is missing: build the orvik-tui-example target";
@@ -159,11 +163,17 @@ class PtyProgram {
   bool WaitForScreen(std::string_view needle, std::chrono::milliseconds timeout = 10s) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
-      for (const std::string& row : screenRows(output_, cols_, rows_)) {
-        if (row.find(needle) != std::string::npos) return true;
-      }
+      if (!ScreenRow(needle).empty()) return true;
       if (Clock::now() >= deadline || !readSome(deadline)) return false;
     }
+  }
+
+  // The first row of the screen so far that holds `needle`; empty if none.
+  std::string ScreenRow(std::string_view needle) const {
+    for (const std::string& row : screenRows(output_, cols_, rows_)) {
+      if (row.find(needle) != std::string::npos) return row;
+    }
+    return "";
   }
 
   // Waits for the program to end and collects the rest of its output.
@@ -223,7 +233,7 @@ class PtyProgram {
     struct rlimit none {};
     setrlimit(RLIMIT_CORE, &none);  // the fatal-signal cases must not leave core files
     char* argv[] = {const_cast<char*>(path_.c_str()), nullptr};
-    execve(path_.c_str(), argv, const_cast<char* const*>(kEnv));
+    execve(path_.c_str(), argv, envp_.data());
     _exit(127);
   }
 
@@ -282,6 +292,8 @@ class PtyProgram {
   }
 
   std::string path_;
+  std::vector<std::string> env_;
+  std::vector<char*> envp_;
   int master_ = -1;
   pid_t leader_ = -1;
   pid_t program_ = -1;
@@ -364,6 +376,60 @@ TEST(PtyTest, AsksForTheBackgroundColour) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   ExpectRestored(p);
+}
+
+// The example's clock ticks first after one second, well after the wait for
+// the terminal's answer: by then the stand-in from COLORFGBG has arrived, or
+// never will.
+std::string BackgroundRowAfterFirstTick(PtyProgram& p) {
+  EXPECT_TRUE(p.WaitForScreen("(1 ticks)"));
+  std::string row = p.ScreenRow("background: ");
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+TEST(PtyTest, ColorFgBgStandsInForATerminalThatNeverAnswers) {
+  struct Case {
+    std::vector<std::string> env;
+    std::string background;
+  };
+  const Case cases[] = {
+      {{}, "background: unknown"},
+      {{"COLORFGBG=15;0"}, "background: #000000"},
+      {{"COLORFGBG=0;default;15"}, "background: #ffffff"},
+      {{"COLORFGBG=default;default"}, "background: unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.empty() ? "no COLORFGBG" : c.env.front());
+    PtyProgram p;
+    ASSERT_NO_FATAL_FAILURE(p.Start(80, 24, false, c.env));
+    ASSERT_TRUE(p.WaitFor("\x1b]11;?\x07"));
+    EXPECT_EQ(BackgroundRowAfterFirstTick(p), c.background);
+    p.Send("q");
+    ASSERT_TRUE(p.WaitExit().has_value());
+  }
+}
+
+TEST(PtyTest, RealBackgroundAnswerWinsOverColorFgBg) {
+  {
+    SCOPED_TRACE("answered at once: the stand-in never comes");
+    PtyProgram p;
+    ASSERT_NO_FATAL_FAILURE(p.Start(80, 24, false, {"COLORFGBG=15;0"}));
+    ASSERT_TRUE(p.WaitFor("\x1b]11;?\x07"));
+    p.Send("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+    EXPECT_EQ(BackgroundRowAfterFirstTick(p), "background: #ffffff");
+    p.Send("q");
+    ASSERT_TRUE(p.WaitExit().has_value());
+  }
+  {
+    SCOPED_TRACE("answered late: the answer replaces the stand-in");
+    PtyProgram p;
+    ASSERT_NO_FATAL_FAILURE(p.Start(80, 24, false, {"COLORFGBG=15;0"}));
+    ASSERT_TRUE(p.WaitForScreen("background: #000000"));
+    p.Send("\x1b]11;rgb:f0f0/f0f0/f0f0\x1b\\");
+    EXPECT_TRUE(p.WaitForScreen("background: #f0f0f0"));
+    p.Send("q");
+    ASSERT_TRUE(p.WaitExit().has_value());
+  }
 }
 
 TEST(PtyTest, ResizeDeliversTheNewSizeAndRepaints) {
