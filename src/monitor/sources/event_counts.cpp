@@ -15,24 +15,21 @@ namespace {
 constexpr std::int64_t beforeAllSeq = std::numeric_limits<std::int64_t>::min();
 
 struct SeqBounds {
-  std::int64_t above = 0;
   bool hasRows = false;
   std::int64_t minSeq = 0;
   std::int64_t maxSeq = 0;
 };
 
-SeqBounds readBounds(ReadOnlyDB& db, const std::string& jobID, std::int64_t after) {
-  SQLite::Statement& st = db.Prepared(countAboveSQL);
+SeqBounds readBounds(ReadOnlyDB& db, const std::string& jobID) {
+  SQLite::Statement& st = db.Prepared(seqBoundsSQL);
   st.bind(1, jobID);
-  st.bind(2, static_cast<int64_t>(after));
   SeqBounds b;
-  if (!st.executeStep()) return b;
-  b.above = st.getColumn(0).getInt64();
-  b.hasRows = !st.getColumn(1).isNull();
-  if (b.hasRows) {
-    b.minSeq = st.getColumn(1).getInt64();
-    b.maxSeq = st.getColumn(2).getInt64();
+  if (st.executeStep() && !st.getColumn(0).isNull()) {
+    b.hasRows = true;
+    b.minSeq = st.getColumn(0).getInt64();
+    b.maxSeq = st.getColumn(1).getInt64();
   }
+  st.reset();
   return b;
 }
 
@@ -52,7 +49,7 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
     if (k.pass == pass_) continue;  // listed twice: counted once
     k.pass = pass_;
     if (k.known || k.scanning) {
-      if (Status s = catchUp(db, job.JobID, k); !s) return s;
+      if (Status s = catchUp(db, job.JobID, k, now); !s) return s;
     }
   }
   // A job that left the list may come back with other events under the
@@ -77,21 +74,28 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
   return Status();
 }
 
-Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k) {
-  const SeqBounds b = readBounds(db, jobID, k.hasRows ? k.maxSeq : beforeAllSeq);
-  // Appends only ever add rows above the highest seq counted. A lowest seq
-  // that moved, or a highest one that went down, means rows were deleted or
-  // replaced: the count is recounted, from the start.
-  const bool changed = k.hasRows && (!b.hasRows || b.minSeq != k.minSeq || b.maxSeq < k.maxSeq);
-  if (changed && !k.suspect) {
-    k.suspect = true;
-    k.scanning = false;
+Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k,
+                             Clock::time_point now) {
+  if (k.known) {
+    SQLite::Statement& st = db.Prepared(countAboveSQL);
+    st.bind(1, jobID);
+    st.bind(2, static_cast<int64_t>(k.hasRows ? k.maxSeq : beforeAllSeq));
+    if (st.executeStep() && st.getColumn(0).getInt64() > 0) {
+      k.count += st.getColumn(0).getInt64();
+      k.maxSeq = st.getColumn(1).getInt64();
+      k.hasRows = true;
+    }
+    st.reset();
   }
-  if (!k.known) return Status();  // a first count in progress: nothing to add to
-  if (b.above > 0) {
-    k.count += b.above;
-    k.maxSeq = b.maxSeq;
-    k.hasRows = true;
+  if (!k.hasRows || now - k.boundsAt < options_.signalEvery) return Status();
+  // Appends only ever add rows above the highest seq counted. A lowest seq
+  // that moved, or a highest one below what was counted, means rows were
+  // deleted or replaced: the job is counted again, from the start.
+  const SeqBounds b = readBounds(db, jobID);
+  k.boundsAt = now;
+  if (!b.hasRows || b.minSeq != k.minSeq || b.maxSeq < k.maxSeq) {
+    if (!k.suspect) k.scanning = false;
+    k.suspect = true;
   }
   if (b.hasRows) k.minSeq = b.minSeq;
   return Status();
@@ -126,11 +130,12 @@ Result<bool> EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID,
   std::int64_t nullRows = 0;
   if (nulls.executeStep()) nullRows = nulls.getColumn(0).getInt64();
   nulls.reset();
-  const SeqBounds b = readBounds(db, jobID, k.cursor);
+  const SeqBounds b = readBounds(db, jobID);
   k.count = k.scanned + nullRows;
   k.hasRows = b.hasRows;
   k.maxSeq = b.hasRows ? k.cursor : 0;
   k.minSeq = b.minSeq;
+  k.boundsAt = now;
   k.known = true;
   k.suspect = false;
   k.scanning = false;

@@ -9,7 +9,8 @@
 // over the new rows alone. Any other change (rows deleted or rewritten, a
 // job's events replaced, the database file replaced, a job leaving the list
 // and coming back) is caught by cheap signals where one exists (the file's
-// identity, the job's lowest and highest seq) and otherwise by recounting
+// identity, the job's lowest and highest seq, looked at every few seconds)
+// and otherwise by recounting
 // every listed job again from time to time. A recount is a scan that resumes
 // where the last pass left it, run under a fixed time budget per pass, so no
 // pass pays for a whole history. A count that was never measured is reported
@@ -38,7 +39,10 @@ struct EventCountOptions {
   // A recount that spans passes can miss a deletion made below its cursor
   // meanwhile; the next one catches it, so the bound on a wrong count is
   // twice this plus the time to scan.
-  std::chrono::seconds reverifyAfter{45};
+  std::chrono::seconds reverifyAfter{50};
+  // How often each job's lowest and highest seq are looked at for signs of
+  // a change that is not an append (two index probes per job).
+  std::chrono::seconds signalEvery{5};
   // Rows one recount step reads before the budget is looked at again.
   std::int64_t chunkRows = 20000;
 };
@@ -68,6 +72,7 @@ class EventCounter {
     bool hasRows = false;
     bool suspect = false;  // a signal says the count may be wrong
     Clock::time_point verifiedAt{};
+    Clock::time_point boundsAt{};  // when minSeq and maxSeq were last checked
     // A recount in progress: rows counted up to and including cursor.
     bool scanning = false;
     bool scanStarted = false;
@@ -76,7 +81,7 @@ class EventCounter {
     std::uint64_t pass = 0;  // the last pass that touched this entry
   };
 
-  Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k);
+  Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now);
   // One recount step; true when the scan reached the end and the count is
   // set.
   Result<bool> recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,

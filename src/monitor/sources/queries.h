@@ -25,12 +25,15 @@ inline constexpr const char* jobsWithCountsSQL =
     "j.updated_at DESC, j.created_at DESC "
     "LIMIT ?";
 
-// The rows of a job above the highest seq counted, and the job's lowest and
-// highest seq. Each part is one index range or one index probe on
-// (job_id, seq); a single MIN and MAX in one SELECT would scan the job.
+// The rows of a job above the highest seq counted: an index range over the
+// new rows alone.
 inline constexpr const char* countAboveSQL =
-    "SELECT (SELECT COUNT(*) FROM events WHERE job_id = ?1 AND seq > ?2), "
-    "(SELECT MIN(seq) FROM events WHERE job_id = ?1), "
+    "SELECT COUNT(*), MAX(seq) FROM events WHERE job_id = ?1 AND seq > ?2";
+
+// A job's lowest and highest seq: two index probes on (job_id, seq). A single
+// MIN and MAX in one SELECT would scan the job.
+inline constexpr const char* seqBoundsSQL =
+    "SELECT (SELECT MIN(seq) FROM events WHERE job_id = ?1), "
     "(SELECT MAX(seq) FROM events WHERE job_id = ?1)";
 
 // One step of a recount: up to ?3 rows above the cursor ?2, their number and

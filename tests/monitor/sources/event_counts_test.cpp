@@ -112,8 +112,8 @@ TEST_F(EventCountsTest, OtherChangesAreCorrectedByARecount) {
   struct Case {
     const char* name;
     const char* sql;
-    // A signal (lowest or highest seq moved) shows the change at once;
-    // otherwise the periodic recount finds it.
+    // A signal (lowest or highest seq moved) shows the change within
+    // seconds; otherwise the periodic recount finds it.
     bool atOnce;
   };
   const Case cases[] = {
@@ -142,6 +142,7 @@ TEST_F(EventCountsTest, OtherChangesAreCorrectedByARecount) {
     ASSERT_EQ(pass(counter), truth());
     exec(c.sql);
     if (c.atOnce) {
+      now += EventCountOptions{}.signalEvery;
       EXPECT_EQ(pass(counter), truth());
     } else {
       Counts before = pass(counter);
