@@ -4,6 +4,8 @@
 //   orvik_bench --make-idle-home=DIR     (for bench/idle_cpu.sh)
 //   orvik_bench --hold-db=FILE           keeps FILE open as a job service does,
 //                                        until stopped by a signal
+//   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
+//                                        every 250 ms (for bench/soak.sh)
 //
 // Exits with 1 when a measured budget is over.
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bench_homes.h"
+#include "churn_writer.h"
 #include "results.h"
 
 namespace {
@@ -47,6 +50,12 @@ int main(int argc, char** argv) {
   const std::string holdDB = takeFlag(argc, argv, "hold-db");
   if (!holdDB.empty()) {
     orvik::Status s = orvik::bench::HoldDatabase(holdDB);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
+  const std::string churnHome = takeFlag(argc, argv, "churn-writer");
+  if (!churnHome.empty()) {
+    orvik::Status s = orvik::bench::RunChurnWriter(churnHome);
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return 1;
   }
