@@ -7,6 +7,8 @@
 //   orvik_bench --make-huge-home=DIR     a copy of the 10M-event home in DIR
 //   orvik_bench --append-events=FILE     a writer appending 20 events/s to
 //                                        FILE's running jobs, until stopped
+//   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
+//                                        every 250 ms (for bench/soak.sh)
 //
 // Exits with 1 when a measured budget is over.
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "bench_homes.h"
+#include "churn_writer.h"
 #include "results.h"
 
 namespace {
@@ -62,6 +65,12 @@ int main(int argc, char** argv) {
   const std::string appendTo = takeFlag(argc, argv, "append-events");
   if (!appendTo.empty()) {
     orvik::Status s = orvik::bench::AppendEvents(appendTo, 20);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
+  const std::string churnHome = takeFlag(argc, argv, "churn-writer");
+  if (!churnHome.empty()) {
+    orvik::Status s = orvik::bench::RunChurnWriter(churnHome);
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return 1;
   }

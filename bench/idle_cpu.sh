@@ -19,34 +19,21 @@ result=${3:-}
 seconds=${IDLE_CPU_SECONDS:-60}
 warmup=${IDLE_CPU_WARMUP:-3}
 
-command -v tmux >/dev/null || { echo "idle_cpu.sh: tmux is needed" >&2; exit 1; }
-
-home=$(mktemp -d "${TMPDIR:-/tmp}/orvik-idle-XXXXXX")
-session="orvik-idle-$$"
-holder=
-cleanup() {
-  tmux kill-session -t "$session" 2>/dev/null || true
-  if [ -n "$holder" ]; then kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
+# shellcheck source=bench/monitor_session.sh
+. "$(dirname "$0")/monitor_session.sh" idle
 
 if [ "${IDLE_CPU_HOME:-}" = huge ]; then
   "$bench" --make-huge-home="$home"
-  "$bench" --append-events="$home/jobs.sqlite" &
+  start_service "$bench" --append-events="$home/jobs.sqlite"
   # Counting ten million events at start-up is not idling.
   warmup=${IDLE_CPU_WARMUP:-15}
 else
   "$bench" --make-idle-home="$home"
-  "$bench" --hold-db="$home/jobs.sqlite" &
+  start_service "$bench" --hold-db="$home/jobs.sqlite"
 fi
-holder=$!
 sleep 0.5
 
-# exec, so that the pane's process is the monitor itself.
-tmux new-session -d -s "$session" -x 250 -y 60 \
-  "exec env ORVIK_HOME='$home' TERM=xterm-256color '$orvik' monitor"
-pid=$(tmux list-panes -t "$session" -F '#{pane_pid}')
+start_monitor "$orvik"
 sleep "$warmup"
 
 ticks() {

@@ -35,7 +35,7 @@ void memoryPerPoint(benchmark::State& state) {
   shape.charted = 8;
   shape.metrics = 10;
   shape.eventsPerJob = 25000;
-  double perPoint = 0, rssPerPoint = 0, points = 0;
+  double perPoint = 0, rssPerPoint = 0, points = 0, perEvent = 0, events = 0;
   for (auto _ : state) {
     // Freed memory from earlier benchmarks would hide growth of the
     // resident set; give it back first.
@@ -51,9 +51,17 @@ void memoryPerPoint(benchmark::State& state) {
     for (const auto& [key, pts] : m.points) points += static_cast<double>(pts.size());
     perPoint = (heap1 - heap0) / points;
     rssPerPoint = (rss1 - rss0) / points;
+    // The events' share, for the memory bound the README states.
+    events = 0;
+    for (const auto& [id, evs] : m.events) events += static_cast<double>(evs.size());
+    m.events = {};
+    malloc_trim(0);
+    perEvent = (heap1 - heapInUse()) / events;
     benchmark::DoNotOptimize(m);
   }
   state.counters["points"] = points;
+  state.counters["events"] = events;
+  state.counters["bytes_per_event"] = perEvent;
   state.counters["bytes_per_point"] = perPoint;
   state.counters["rss_bytes_per_point"] = rssPerPoint;
 }

@@ -69,10 +69,13 @@ std::optional<Instant> ParseRFC3339(std::string_view s) {
     ++pos;
     size_t start = pos;
     std::int32_t scale = 100'000'000;
+    // Any number of fraction digits is valid; digits past the ninth are
+    // finer than a nanosecond and are dropped.
     while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-      if (pos - start >= 9) return std::nullopt;
-      nanos += (s[pos] - '0') * scale;
-      scale /= 10;
+      if (pos - start < 9) {
+        nanos += (s[pos] - '0') * scale;
+        scale /= 10;
+      }
       ++pos;
     }
     if (pos == start) return std::nullopt;
@@ -103,6 +106,12 @@ std::optional<Instant> ParseRFC3339(std::string_view s) {
 double SecondsBetween(const Instant& a, const Instant& b) {
   std::int64_t secs = b.seconds - a.seconds;
   std::int64_t nanos = static_cast<std::int64_t>(b.nanos) - a.nanos;
+  // Borrow a second so the nanosecond part is never negative: 0.9 s to 1.1 s
+  // is then 0 + 0.2 and equals 0 s to 0.2 s exactly, instead of 1 − 0.8.
+  if (nanos < 0) {
+    secs -= 1;
+    nanos += 1'000'000'000;
+  }
   return static_cast<double>(secs) + static_cast<double>(nanos) / 1e9;
 }
 

@@ -18,11 +18,13 @@ struct Instant {
   friend bool operator==(const Instant&, const Instant&) = default;
 };
 
-// Parses "YYYY-MM-DDTHH:MM:SS[.f{1,9}](Z|±hh:mm)". Anything else, including an
-// out-of-range field or a missing zone, gives nullopt.
+// Parses "YYYY-MM-DDTHH:MM:SS[.f+](Z|±hh:mm)"; fraction digits past the ninth
+// are dropped. Anything else, including an out-of-range field or a missing
+// zone, gives nullopt.
 std::optional<Instant> ParseRFC3339(std::string_view text);
 
-// b − a in seconds: whole seconds plus the remaining nanoseconds / 1e9.
+// b − a in seconds: whole seconds plus the remaining (non-negative)
+// nanoseconds / 1e9.
 double SecondsBetween(const Instant& a, const Instant& b);
 
 }  // namespace orvik

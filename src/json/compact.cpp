@@ -80,19 +80,53 @@ void appendString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+// Writes the shortest round-trip digits of |d| in plain decimal notation.
+// Fixed-format to_chars would print every integer digit of the binary value
+// (1700000000123456768 instead of 1700000000123456800), so the digits come
+// from the shortest scientific form and are placed around the decimal point.
+void appendPlainDecimal(std::string& out, double d) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  if (text.front() == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+  }
+  const auto e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exp = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                  exp);
+  const int n = static_cast<int>(digits.size());
+  if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
+  } else if (exp + 1 >= n) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exp + 1 - n), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(exp + 1));
+  }
+}
+
 void appendNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
     // JSON has no form for these; decoded data never holds them.
     out += "null";
     return;
   }
-  char buf[64];
   const double mag = std::fabs(d);
   if (mag == 0 || (mag >= 1e-6 && mag < 1e21)) {
-    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    out.append(buf, res.ptr);
+    appendPlainDecimal(out, d);
     return;
   }
+  char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
   // to_chars writes at least two exponent digits (1e-07); keep only the

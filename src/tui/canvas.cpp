@@ -49,11 +49,24 @@ std::string defaultFormat(int, double v) {
 }
 
 // Linear position of v in [lo, hi] scaled to [0, extent]. A range that is
-// empty or not finite puts everything in the middle.
+// empty or not finite puts everything in the middle. Finite bounds whose
+// span overflows (-1e308 to 1e308) are scaled at half size.
 double scale(double v, double lo, double hi, int extent) {
   const double span = hi - lo;
+  if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi)) {
+    return (v / 2 - lo / 2) / (hi / 2 - lo / 2) * extent;
+  }
   if (!std::isfinite(span) || span == 0) return extent / 2.0;
   return (v - lo) / span * extent;
+}
+
+// The label value i/n of the way from lo to hi. Near the largest double the
+// plain form overflows ((hi - lo) * i passes it); std::lerp stays between
+// the bounds.
+double labelValue(double lo, double hi, int i, int n) {
+  const double v = lo + (hi - lo) * i / n;
+  if (std::isfinite(v) || !std::isfinite(lo) || !std::isfinite(hi)) return v;
+  return std::lerp(lo, hi, static_cast<double>(i) / n);
 }
 
 int roundToDot(double v, int limit) {
@@ -139,7 +152,7 @@ void LineChart::buildLabels() {
     yLabels_.assign(static_cast<std::size_t>(graphH_), std::string());
     int index = 0;
     for (int r = 0; r < graphH_; r += opts_.yStep) {
-      const double v = graphH_ == 1 ? minY_ : minY_ + (maxY_ - minY_) * r / (graphH_ - 1);
+      const double v = graphH_ == 1 ? minY_ : labelValue(minY_, maxY_, r, graphH_ - 1);
       std::string text = singleLine(opts_.yFormatter(index++, v));
       labelWidth_ = std::max(labelWidth_, Width(text));
       yLabels_[static_cast<std::size_t>(graphH_ - 1 - r)] = std::move(text);
@@ -154,7 +167,7 @@ void LineChart::buildLabels() {
   int index = 0;
   for (int c = 0; c < graphW_; c += opts_.xStep, ++index) {
     if (c > 0 && c <= cursor) continue;
-    const double v = graphW_ == 1 ? minX_ : minX_ + (maxX_ - minX_) * c / (graphW_ - 1);
+    const double v = graphW_ == 1 ? minX_ : labelValue(minX_, maxX_, c, graphW_ - 1);
     const std::string text = singleLine(opts_.xFormatter(index, v));
     const int tw = Width(text);
     if (c + tw > graphW_) continue;

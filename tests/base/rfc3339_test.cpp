@@ -22,6 +22,9 @@ TEST(ParseRFC3339, AcceptsAndConverts) {
       {"2024-02-29T00:00:00Z", 1709164800, 0},
       {"2024-05-01T12:34:56.123456789Z", 1714566896, 123'456'789},
       {"1969-12-31T23:59:59.000000001Z", -1, 1},
+      // Digits past the ninth are dropped, not rounded.
+      {"2024-01-01T10:00:00.1234567891Z", 1704103200, 123'456'789},
+      {"2024-01-01T10:00:00.99999999999999999999+00:00", 1704103200, 999'999'999},
   };
   for (const auto& c : cases) {
     auto t = ParseRFC3339(c.text);
@@ -35,19 +38,20 @@ TEST(ParseRFC3339, RejectsEverythingElse) {
   const char* bad[] = {
       "",
       "2024-01-01",
-      "2024-01-01T10:00:00",              // no zone
-      "2024-01-01 10:00:00Z",             // space instead of T
-      "2024-01-01t10:00:00Z",             // lower-case t
-      "2024-01-01T10:00:00z",             // lower-case z
-      "2024-13-01T10:00:00Z",             // month
-      "2023-02-29T10:00:00Z",             // not a leap year
-      "2024-01-01T24:00:00Z",             // hour
-      "2024-01-01T10:60:00Z",             // minute
-      "2024-01-01T10:00:60Z",             // leap second
-      "2024-01-01T10:00:00.Z",            // empty fraction
-      "2024-01-01T10:00:00.1234567890Z",  // ten fraction digits
-      "2024-01-01T10:00:00+0200",         // offset without colon
-      "2024-01-01T10:00:00+24:00",        // offset hour
+      "2024-01-01T10:00:00",             // no zone
+      "2024-01-01 10:00:00Z",            // space instead of T
+      "2024-01-01t10:00:00Z",            // lower-case t
+      "2024-01-01T10:00:00z",            // lower-case z
+      "2024-13-01T10:00:00Z",            // month
+      "2023-02-29T10:00:00Z",            // not a leap year
+      "2024-01-01T24:00:00Z",            // hour
+      "2024-01-01T10:60:00Z",            // minute
+      "2024-01-01T10:00:60Z",            // leap second
+      "2024-01-01T10:00:00.Z",           // empty fraction
+      "2024-01-01T10:00:00.1234567890",  // long fraction, no zone
+      "2024-01-01T10:00:00.1234567890xZ",
+      "2024-01-01T10:00:00+0200",   // offset without colon
+      "2024-01-01T10:00:00+24:00",  // offset hour
       "2024-01-01T10:00:00Zjunk",
       "+024-01-01T10:00:00Z",
       "2024-1-01T10:00:00Z",
@@ -74,6 +78,10 @@ TEST(SecondsBetween, NanosecondPrecision) {
   auto b = *ParseRFC3339("2024-01-01T10:00:02.25Z");
   EXPECT_DOUBLE_EQ(SecondsBetween(a, b), 1.5);
   EXPECT_DOUBLE_EQ(SecondsBetween(b, a), -1.5);
+  // The nanosecond part is normalised before it is added, so equal spans
+  // give the very same double whatever the fractions they start from.
+  const auto at = [](const char* text) { return *ParseRFC3339(text); };
+  EXPECT_EQ(SecondsBetween(at("2024-01-01T10:00:00.9Z"), at("2024-01-01T10:00:01.1Z")), 0.2);
 }
 
 }  // namespace

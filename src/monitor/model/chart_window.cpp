@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "monitor/model/palette.h"
 
@@ -18,6 +19,8 @@ bool validIndex(const Model& m, int idx) {
 bool finiteWindow(double min, double max) {
   return std::isfinite(min) && std::isfinite(max);
 }
+
+constexpr double largestX = std::numeric_limits<double>::max();
 
 }  // namespace
 
@@ -54,7 +57,11 @@ std::optional<xWindow> autoWindow(const Model& m, int idx) {
 xWindow padRange(double min, double max, double frac, double minPad) {
   const double span = max - min;
   const double margin = span < singleXSpan ? std::max(std::fabs(min) * frac, minPad) : span * frac;
-  return {min - margin, max + margin};
+  const xWindow padded{min - margin, max + margin};
+  if (finiteWindow(padded.min, padded.max)) return padded;
+  // Near the largest double the margin overflows; the data's own range is
+  // the widest window that still has finite bounds.
+  return {std::clamp(min, -largestX, largestX), std::clamp(max, -largestX, largestX)};
 }
 
 Model zoomChartAt(Model m, int idx, double anchor, double factor) {
@@ -100,6 +107,11 @@ std::optional<double> chartXAt(const Model& m, const chartRect& cr, int column) 
   const int plotW = cr.w - chartPlotInset;
   if (plotW <= 0) return std::nullopt;
   double x = w->min + (column - cr.x - chartPlotLeft) * (w->max - w->min) / plotW;
+  // A window whose span overflows the largest double maps through std::lerp,
+  // which stays finite where both bounds are.
+  if (!std::isfinite(x)) {
+    x = std::lerp(w->min, w->max, static_cast<double>(column - cr.x - chartPlotLeft) / plotW);
+  }
   if (std::isnan(x)) return std::nullopt;
   if (x < w->min) x = w->min;
   if (x > w->max) x = w->max;

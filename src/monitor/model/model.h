@@ -44,6 +44,11 @@ struct Model {
   DigestMap digests;
   EventMap events;
   SeqMap lastSeq;
+  // When each job with data was last charted (fetched for as the selected
+  // or a pinned job), on the model's own count of passes; decides which
+  // jobs that left the list keep their data (retention.h).
+  std::unordered_map<std::string, std::uint64_t> chartedAt;
+  std::uint64_t chartPass = 0;
   std::int64_t warnings = 0;
   std::int64_t malformed = 0;
   std::vector<std::string> metrics;

@@ -8,6 +8,7 @@
 #include "monitor/model/commands.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/mouse.h"
+#include "monitor/model/retention.h"
 #include "monitor/series/kept_digest.h"
 #include "monitor/series/series_store.h"
 #include "tui/color.h"
@@ -117,6 +118,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
 }
 
 std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
+  markCharted(m, res);
   if (res.JobsOK) setJobs(m, std::move(res.Jobs));
 
   for (auto& [jobID, evs] : res.Events) {
@@ -141,6 +143,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     }
     rebuildMetrics(m);
   }
+  if (res.JobsOK) dropDepartedJobs(m);
 
   m.warnings += res.Warnings;
   m.malformed = std::max(m.malformed, res.Malformed);

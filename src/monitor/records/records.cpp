@@ -5,8 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string_view>
 
 #include "base/rfc3339.h"
+#include "base/utf8.h"
 
 namespace orvik::monitor {
 
@@ -86,17 +88,47 @@ std::optional<double> DurationSeconds(const JobSummary& job) {
   return d;
 }
 
+namespace {
+
+// Unicode white space (the White_Space property).
+bool isWhiteSpace(char32_t r) {
+  switch (r) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+}  // namespace
+
 std::string DisplayName(const JobSummary& job) {
-  // Go-style TrimSpace: ASCII white space is what names carry in practice.
-  auto isSpace = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  size_t b = 0;
-  size_t e = job.Name.size();
-  while (b < e && isSpace(job.Name[b])) ++b;
-  while (e > b && isSpace(job.Name[e - 1])) --e;
-  if (b == e) return job.JobID;
-  return job.Name.substr(b, e - b);
+  const std::string_view name = job.Name;
+  std::size_t b = name.size();  // start of the first non-space character
+  std::size_t e = 0;            // end of the last one
+  for (std::size_t i = 0; i < name.size();) {
+    const DecodedRune d = DecodeRune(name, i);
+    if (!isWhiteSpace(d.rune)) {
+      b = std::min(b, i);
+      e = i + d.size;
+    }
+    i += d.size;
+  }
+  if (b >= e) return job.JobID;
+  return std::string(name.substr(b, e - b));
 }
 
 }  // namespace orvik::monitor

@@ -87,6 +87,8 @@ void yRange::finish(chartDomainResult& out) const {
     const double pad = std::max(0.1 * std::fabs(lo), 1.0);
     out.minY = lo - pad;
     out.maxY = hi + pad;
+    // At the largest double the margin overflows: keep the value itself.
+    if (!std::isfinite(out.minY) || !std::isfinite(out.maxY)) out.minY = out.maxY = lo;
   } else if (hi - lo < minYSpan) {
     const double mid = (lo + hi) * 0.5;
     out.minY = mid - 1;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -103,14 +105,34 @@ std::chrono::nanoseconds oldestRunningAge(const Model& m) {
   return oldest;
 }
 
+namespace {
+
+// The text of a positive duration of whole seconds (0 for one below a second).
+std::string formatPositiveAge(std::int64_t wholeSeconds) {
+  const std::int64_t h = wholeSeconds / 3600;
+  const std::int64_t m = wholeSeconds / 60 % 60;
+  const std::int64_t s = wholeSeconds % 60;
+  if (h > 0) return fmt::format("{}h{:02}m", h, m);
+  return fmt::format("{}m{:02}s", m, s);
+}
+
+}  // namespace
+
 std::string formatAge(std::chrono::nanoseconds d) {
   using namespace std::chrono;
   if (d <= nanoseconds(0)) return "0s";
-  const auto h = duration_cast<hours>(d).count();
-  const auto m = duration_cast<minutes>(d).count() % 60;
-  const auto s = duration_cast<seconds>(d).count() % 60;
-  if (h > 0) return fmt::format("{}h{:02}m", h, m);
-  return fmt::format("{}m{:02}s", m, s);
+  return formatPositiveAge(duration_cast<seconds>(d).count());
+}
+
+std::string formatAgeOfSeconds(double seconds) {
+  // The nanosecond count of two timestamps centuries apart passes 64 bits
+  // (from about 292 years on), so it is truncated in 128.
+  __extension__ typedef __int128 int128;
+  if (!(seconds > 0)) return "0s";
+  // Timestamps have four-digit years, so every difference fits with room.
+  const int128 ns = static_cast<int128>(std::min(seconds, 1e12) * 1e9);
+  if (ns <= 0) return "0s";
+  return formatPositiveAge(static_cast<std::int64_t>(ns / 1'000'000'000));
 }
 
 std::string statusBadge(std::string_view label, int count, tui::Color colour) {

@@ -34,6 +34,9 @@ std::chrono::nanoseconds oldestRunningAge(const Model& m);
 std::chrono::nanoseconds ageOf(std::string_view ts, std::chrono::system_clock::time_point now);
 // "0s" for d <= 0, "%dm%02ds" below an hour, "%dh%02dm" from an hour on.
 std::string formatAge(std::chrono::nanoseconds d);
+// formatAge of seconds × 1e9 nanoseconds truncated, for any span between two
+// timestamps, including those beyond the 64-bit nanosecond range.
+std::string formatAgeOfSeconds(double seconds);
 // "label count" in the colour, or "label 0" faint and uncoloured.
 std::string statusBadge(std::string_view label, int count, tui::Color colour);
 

@@ -52,9 +52,7 @@ std::string slowestRow(std::string_view job, std::string_view status, std::strin
 }
 
 std::string runtimeText(const JobSummary& j) {
-  // Timestamps centuries apart would overflow the nanosecond count.
-  const double ns = std::min(DurationSeconds(j).value_or(0) * 1e9, 9e18);
-  return formatAge(std::chrono::nanoseconds(static_cast<std::int64_t>(ns)));
+  return formatAgeOfSeconds(DurationSeconds(j).value_or(0));
 }
 
 }  // namespace

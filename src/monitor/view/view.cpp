@@ -71,12 +71,15 @@ std::string render(const Model& m) {
                               : tui::JoinHorizontal({jobsPane, " ", metricsPane, " ", chartPane});
   body = padToHeight(body, l.body.h);
 
+  // Each block takes exactly its layout rows, even when its text is empty (a
+  // one-row body whose jobs panel is too low to draw) or shorter (the help
+  // notice in a low pane): the mouse hit-tests against the same layout.
   std::vector<std::string> parts;
   parts.push_back(header);
   if (l.body.y - (l.header.y + l.header.h) > 0) parts.emplace_back("");
-  if (!body.empty()) parts.push_back(std::move(body));
+  if (l.body.h > 0) parts.push_back(std::move(body));
   if (l.lower.y - (l.body.y + l.body.h) > 0) parts.emplace_back("");
-  parts.push_back(lowerPane);
+  parts.push_back(padToHeight(lowerPane, l.lower.h));
   parts.push_back(status);
 
   std::string out;

@@ -91,6 +91,12 @@ TEST(PadRange, MarginFromSpanOrMinimum) {
   const xWindow one = padRange(1000, 1000 + 1e-13, 0.05, 1);
   EXPECT_NEAR(one.min, 950, 1e-9);
   EXPECT_NEAR(one.max, 1050, 1e-9);
+  // A margin that overflows leaves the bounds unpadded.
+  constexpr double big = std::numeric_limits<double>::max();
+  EXPECT_EQ(padRange(big, big, 0.05, 1), (xWindow{big, big}));
+  EXPECT_EQ(padRange(-big, -big, 0.05, 1), (xWindow{-big, -big}));
+  EXPECT_EQ(padRange(1, 1.75e308, 0.05, 1), (xWindow{1, 1.75e308}));
+  EXPECT_EQ(padRange(-1.7e308, 1.7e308, 0.05, 1), (xWindow{-1.7e308, 1.7e308}));
 }
 
 TEST(ZoomAndPan, KeyboardExamples) {
@@ -200,6 +206,13 @@ TEST(ChartXAt, MapsColumnsIntoTheWindow) {
   };
   for (Case c : {Case{17, 0}, Case{27, 10}, Case{57, 40}, Case{70, 40}, Case{12, 0}, Case{0, 0},
                  Case{37, 20}}) {
+    auto x = chartXAt(m, cr, c.column);
+    ASSERT_TRUE(x.has_value()) << c.column;
+    EXPECT_DOUBLE_EQ(*x, c.x) << c.column;
+  }
+  // A window whose span overflows still maps every column to a finite x.
+  m.views[0] = {-1.5e308, 1.5e308};
+  for (Case c : {Case{17, -1.5e308}, Case{37, 0}, Case{57, 1.5e308}, Case{12, -1.5e308}}) {
     auto x = chartXAt(m, cr, c.column);
     ASSERT_TRUE(x.has_value()) << c.column;
     EXPECT_DOUBLE_EQ(*x, c.x) << c.column;

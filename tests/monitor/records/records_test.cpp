@@ -13,6 +13,10 @@ TEST(DurationSeconds, Table) {
       {"2024-01-01T10:00:00Z", "2024-01-01T10:01:30.5Z", 90.5},
       {"2024-01-01T10:00:00+02:00", "2024-01-01T08:00:01Z", 1.0},
       {"2024-01-01T10:00:00Z", "2024-01-01T10:00:00Z", 0.0},
+      // Equal spans give equal doubles, so they tie in the slowest runs.
+      {"2024-01-01T10:00:00.9Z", "2024-01-01T10:00:01.1Z", 0.2},
+      {"2024-01-01T10:00:00Z", "2024-01-01T10:00:00.2Z", 0.2},
+      {"2024-01-01T10:00:00Z", "2024-01-01T10:00:00.1234567891Z", 0.123456789},
       {"2024-01-01T10:00:01Z", "2024-01-01T10:00:00Z", std::nullopt},
       {"", "2024-01-01T10:00:00Z", std::nullopt},
       {"2024-01-01T10:00:00Z", "", std::nullopt},
@@ -30,12 +34,25 @@ TEST(DurationSeconds, Table) {
 TEST(DisplayName, TrimsOrFallsBackToID) {
   struct Case {
     std::string name, want;
-  } cases[] = {{"  train  ", "train"}, {"   ", "job-1"}, {"", "job-1"}, {"\ta b\n", "a b"}};
+  } cases[] = {
+      {"  train  ", "train"},
+      {"   ", "job-1"},
+      {"", "job-1"},
+      {"\ta b\n", "a b"},
+      // Unicode white space: U+3000, U+00A0, U+2003, U+205F, U+0085, U+2028.
+      {"\u3000\u3000", "job-1"},
+      {"\u00a0train\u00a0", "train"},
+      {"\u2003a\u00a0b\u205f", "a\u00a0b"},
+      {"\u0085\u2028x\u202f\u1680\u200a", "x"},
+      // Not white space: U+200B (zero width space) and an invalid byte.
+      {"\u200bx", "\u200bx"},
+      {" \xff ", "\xff"},
+  };
   for (const auto& c : cases) {
     JobSummary j;
     j.JobID = "job-1";
     j.Name = c.name;
-    EXPECT_EQ(DisplayName(j), c.want);
+    EXPECT_EQ(DisplayName(j), c.want) << c.name;
   }
 }
 

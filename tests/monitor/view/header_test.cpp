@@ -67,6 +67,26 @@ TEST(FormatAge, Table) {
   for (const tc& c : cases) EXPECT_EQ(formatAge(c.d), c.want) << c.d.count();
 }
 
+TEST(FormatAgeOfSeconds, TruncatesAndFitsAnySpanOfTimestamps) {
+  struct tc {
+    double seconds;
+    const char* want;
+  };
+  const tc cases[] = {
+      {0, "0s"},
+      {-1, "0s"},
+      {0.5, "0m00s"},
+      {42.999, "0m42s"},
+      {3725, "1h02m"},
+      // Past the 64-bit nanosecond range (about 292 years).
+      {109575.0 * 86400, "2629800h00m"},
+      {9223372036.9, "2562047h47m"},
+      // Years 0000 to 9999, the widest span a timestamp can name.
+      {315569519999.0, "87658199h59m"},
+  };
+  for (const tc& c : cases) EXPECT_EQ(formatAgeOfSeconds(c.seconds), c.want) << c.seconds;
+}
+
 TEST(AgeOf, ParsesZonedInstantsOnly) {
   EXPECT_EQ(ageOf("2024-05-01T11:58:30Z", fixedNow), 90s);
   EXPECT_EQ(ageOf("2024-05-01T11:59:59.75Z", fixedNow), 250ms);

@@ -224,6 +224,17 @@ TEST(SlowestJobs, RanksByRuntimeThenLaterUpdate) {
   EXPECT_EQ(ids, (std::vector<std::string>{"f", "c", "b", "a", "a2"}));
   EXPECT_EQ(slowestJobs(m, 2).size(), 2u);
   EXPECT_TRUE(slowestJobs(m, 0).empty());
+
+  // Two runs of 0.2 s tie whatever their fractions, and the later update wins.
+  JobSummary early = finished("early", 0, "2024-05-01T10:00:00Z");
+  early.StartedAt = "2024-05-01T00:00:00Z";
+  early.EndedAt = "2024-05-01T00:00:00.2Z";
+  JobSummary late = finished("late", 0, "2024-05-01T11:00:00Z");
+  late.StartedAt = "2024-05-01T00:00:00.9Z";
+  late.EndedAt = "2024-05-01T00:00:01.1Z";
+  ids.clear();
+  for (const JobSummary& j : slowestJobs(withJobs({early, late}), 20)) ids.push_back(j.JobID);
+  EXPECT_EQ(ids, (std::vector<std::string>{"late", "early"}));
 }
 
 Model twentyFive() {
@@ -252,6 +263,14 @@ TEST(SlowestPane, TableOfTheTwentySlowest) {
   Model one = withJobs({finished("s", 42)});
   one.showSlowest = true;
   EXPECT_EQ(trimmedRows(renderLower(one, rect{0, 0, 70, 5}))[1].substr(31, 5), "0m42s");
+
+  // Three centuries: the run time is not capped.
+  JobSummary ages = finished("ages", 0);
+  ages.StartedAt = "1900-01-01T00:00:00Z";
+  ages.EndedAt = "2200-01-03T00:00:00Z";
+  Model old = withJobs({ages});
+  old.showSlowest = true;
+  EXPECT_EQ(trimmedRows(renderLower(old, rect{0, 0, 70, 5}))[1].substr(31, 11), "2629800h00m");
 }
 
 TEST(SlowestPane, LowPaneShowsLeastSlowUntilScrolledBack) {

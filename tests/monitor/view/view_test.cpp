@@ -254,6 +254,67 @@ TEST(Frame, FullFramesFillTheTerminalExactly) {
   }
 }
 
+// The text of line `row` from column `col` on; every glyph of these frames
+// is one column wide.
+std::string fromColumn(const std::vector<std::string>& lines, int row, int col) {
+  if (row < 0 || static_cast<std::size_t>(row) >= lines.size()) return "<no row>";
+  const std::string& line = lines[static_cast<std::size_t>(row)];
+  std::size_t i = 0;
+  for (int c = 0; c < col && i < line.size(); ++c) i += DecodeRune(line, i).size;
+  return line.substr(i);
+}
+
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Every frame from the minimum size up has exactly `height` lines, and each
+// panel starts on the row (and column) that the layout gives it, so that
+// mouse hit-testing, which uses the same layout, meets what is drawn.
+TEST(Frame, EveryPanelStartsWhereTheLayoutPutsIt) {
+  enum class State { jobs, noJobs, help };
+  for (const int w : {50, 51, 79, 109, 110, 111, 160, 250}) {
+    for (int h = 14; h <= 70; ++h) {
+      for (const State state : {State::jobs, State::noJobs, State::help}) {
+        Model m = state == State::noJobs ? sized(w, h) : withJob(w, h);
+        m.help = state == State::help;
+        m.metrics = {"acc", "loss", "lr"};
+        const layout l = computeLayout(m);
+        const std::vector<std::string> lines = frame(m);
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " state " << static_cast<int>(state));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(h));
+
+        EXPECT_TRUE(startsWith(lines[0], "╭─ Orvik monitor"));
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(l.header.h - 1)], "╰"));
+        if (state != State::noJobs && l.jobs.h >= 2) {
+          EXPECT_TRUE(startsWith(fromColumn(lines, l.jobs.y, l.jobs.x), "╭─ Jobs"));
+          EXPECT_TRUE(startsWith(fromColumn(lines, l.jobs.y + l.jobs.h - 1, l.jobs.x), "╰"));
+        }
+        if (state == State::jobs) {
+          if (l.metrics.h >= 2) {
+            EXPECT_TRUE(startsWith(fromColumn(lines, l.metrics.y, l.metrics.x), "╭─ Metrics"));
+          }
+          for (const chartRect& cr : l.charts) {
+            if (cr.h < 2) continue;
+            EXPECT_TRUE(startsWith(fromColumn(lines, cr.y, cr.x), "╭─ ")) << "chart " << cr.metric;
+            EXPECT_TRUE(startsWith(fromColumn(lines, cr.y + cr.h - 1, cr.x), "╰"))
+                << "chart " << cr.metric;
+          }
+        }
+        const std::string lowerTop = fromColumn(lines, l.lower.y, 0);
+        if (state == State::help && l.lower.h < 8) {
+          EXPECT_EQ(lowerTop, "help needs a larger window");
+        } else {
+          EXPECT_TRUE(startsWith(lowerTop, "╭─ ")) << lowerTop;
+          EXPECT_TRUE(startsWith(fromColumn(lines, l.lower.y + l.lower.h - 1, 0), "╰"));
+        }
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(l.statusY - 1)], "───"));
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(l.statusY)], "jobs: "));
+      }
+    }
+  }
+}
+
 TEST(View, AlternateScreenAndCellMotionMouse) {
   const Model m = withJob(80, 24);
   const tui::View v = View(m);
