@@ -54,7 +54,7 @@ class Loop {
   Loop(Session& session, M model, const ProgramOptions& opts)
       : session_(session),
         model_(std::move(model)),
-        queue_(session.waker()),
+        queue_(std::make_shared<MessageQueue<Msg>>(session.waker())),
         frameInterval_(opts.frameInterval),
         pool_(opts.workers) {}
 
@@ -69,6 +69,12 @@ class Loop {
       return Error("program failed: unknown exception");
     }
   }
+
+  // Work still running keeps its share of the queue; closing it here, while
+  // the session's waker still exists, makes its late message a no-op.
+  ~Loop() { queue_->Close(); }
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
 
   M TakeModel() { return std::move(*model_); }
 
@@ -96,7 +102,7 @@ class Loop {
         if (quit_) return Status::Ok();
       }
       if (ev.resized) deliver(Msg(WindowSizeMsg{ev.resized->width, ev.resized->height}));
-      queue_.TakeAll(finished_);
+      queue_->TakeAll(finished_);
       while (!finished_.empty() && !quit_) {
         Msg m = std::move(finished_.front());
         finished_.pop_front();
@@ -141,7 +147,7 @@ class Loop {
       case Kind::None:
         break;
       case Kind::Task:
-        pool_.Submit([work = cmd.work(), queue = &queue_] {
+        pool_.Submit([work = cmd.work(), queue = queue_] {
           // A task that throws has no message to give; the loop goes on.
           try {
             queue->Push(work());
@@ -172,14 +178,14 @@ class Loop {
 
   Session& session_;
   std::optional<M> model_;
-  MessageQueue<Msg> queue_;
+  std::shared_ptr<MessageQueue<Msg>> queue_;
   std::deque<Msg> finished_;
   TimerQueue<Msg> timers_;
   std::chrono::nanoseconds frameInterval_;
   Clock::time_point nextFrame_{};
   bool dirty_ = false;
   bool quit_ = false;
-  // Last, so that it is destroyed first: no task outlives the queue.
+  // Last, so that it is destroyed first: no queued task starts after that.
   ThreadPool pool_;
 };
 
@@ -189,7 +195,8 @@ class Loop {
 // or returns an error: no terminal, the terminal closed, a termination
 // signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or an exception from the model.
 // The terminal is given back in every case before this returns. Background
-// work still running at the end is waited for, its messages dropped.
+// work still running at the end is not waited for: it finishes on its own
+// thread and its message is dropped.
 template <class M>
 Result<M> RunProgram(M model, ProgramOptions opts = {}) {
   auto started = Session::Start(opts);

@@ -225,6 +225,9 @@ struct RefreshResult {
   bool Stale = false;
   bool Fallback = false;
   bool Empty = false;
+  // Live remote shadows beyond the ones in Jobs, which were not read; -1
+  // when there may be some but they could not be counted.
+  std::int64_t RemoteLeftOut = 0;
 };
 
 // The run time of a finished job in seconds, or nullopt when a time is

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "config/config.h"
 #include "monitor/records/records.h"
+#include "monitor/sources/remote_reader.h"
 #include "state/read_only_db.h"
 
 namespace orvik::monitor {
@@ -49,7 +50,6 @@ class Querier {
 
  private:
   RefreshResult refresh(Deadline deadline, const RefreshRequest& req);
-  void readRemoteShadows(RefreshResult& res);
   Result<std::shared_ptr<ReadOnlyDB>> openForPass(std::shared_ptr<ReadOnlyDB> db,
                                                   Deadline deadline);
   // Lets the next pass open the database afresh. A file rewritten in place
@@ -64,6 +64,7 @@ class Querier {
   // The connection of the pass in flight, so Close can cancel it.
   std::weak_ptr<ReadOnlyDB> active_;
   bool closed_ = false;
+  RemoteShadowReader remote_{cfg_};
 };
 
 std::shared_ptr<Querier> NewQuerier(const Config& cfg);
