@@ -178,7 +178,9 @@ TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
     auto start = steady_clock::now();
     Status locked = countJobs(**db, in(c.deadline));
     EXPECT_THAT(locked, FailsWith(c.message));
-    if (!locked.ok()) EXPECT_EQ(locked.error().kind(), ErrorKind::Busy) << "by origin, not text";
+    if (!locked.ok()) {
+      EXPECT_EQ(locked.error().kind(), ErrorKind::Busy) << "by origin, not text";
+    }
     auto took = steady_clock::now() - start;
     EXPECT_LT(took, hangBound);
     if (c.busyMS > 0) {
@@ -271,9 +273,12 @@ TEST(ReadOnlyDBTest, GrowingTemporaryDataStopsAtTheMemoryBudget) {
   });
   EXPECT_LT(steady_clock::now() - start, hangBound);
   EXPECT_THAT(s, FailsWith(MemoryBudgetText));
-  if (!s.ok()) EXPECT_EQ(s.error().kind(), ErrorKind::Resource);
+  if (!s.ok()) {
+    EXPECT_EQ(s.error().kind(), ErrorKind::Resource);
+  }
   std::int64_t n = -1;
-  ORVIK_EXPECT_OK(countJobs(**db, in(800ms), &n)) << "the connection stays usable";
+  // The connection stays usable.
+  ORVIK_EXPECT_OK(countJobs(**db, in(800ms), &n));
   EXPECT_EQ(n, 0);
 }
 

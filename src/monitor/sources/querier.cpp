@@ -247,11 +247,11 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   if (!res.Stale && !req.Targets.empty()) {
     if (Status s = loadEvents(deadline, conn, req, res); !s) markFailure(s, res);
   }
+  if (res.Fallback) forget(*db);
+  if (res.Fallback && !req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
   // Last, on a budget of its own, so the remote database never delays the
   // local reads.
   if (readRemote) remote_.ReadInto(res);
-  if (res.Fallback) forget(*db);
-  if (res.Fallback && !req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
   return res;
 }
 
