@@ -1,6 +1,6 @@
 #pragma once
-// Errors as values: an Error carries a message and, optionally, the error it
-// wraps; Result<T> holds either a value or an Error.
+// Errors as values: an Error carries a message, where it came from, and,
+// optionally, the error it wraps; Result<T> holds either a value or an Error.
 
 #include <memory>
 #include <string>
@@ -9,24 +9,38 @@
 
 namespace orvik {
 
+// Where an error came from, so that callers can sort errors without reading
+// texts that may quote data.
+enum class ErrorKind {
+  Unclassified,  // no origin recorded; only the message tells
+  Busy,          // worth trying again: a lock, a deadline, a cancellation
+  Database,      // reported by the database engine in its own words
+  Data,          // a stored value that could not be converted or decoded
+  Resource,      // a read needed more memory than the reader allows itself
+};
+
 class Error {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::Unclassified)
+      : message_(std::move(message)), kind_(kind) {}
 
   // An error whose message is "<context>: <cause message>" and which keeps
   // the cause attached, so callers can still inspect what went wrong below.
+  // It has the cause's kind.
   static Error Wrap(const std::string& context, Error cause) {
-    Error e(context + ": " + cause.message_);
+    Error e(context + ": " + cause.message_, cause.kind_);
     e.cause_ = std::make_shared<const Error>(std::move(cause));
     return e;
   }
 
   const std::string& message() const { return message_; }
+  ErrorKind kind() const { return kind_; }
   // The wrapped error, or nullptr.
   const Error* cause() const { return cause_.get(); }
 
  private:
   std::string message_;
+  ErrorKind kind_;
   std::shared_ptr<const Error> cause_;
 };
 

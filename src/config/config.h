@@ -28,6 +28,8 @@ struct Config {
   std::int64_t LogTailBytes = 65536;
   std::int64_t LogTailLines = 200;
   std::chrono::nanoseconds QueryTimeout = std::chrono::milliseconds(800);
+  // The remote shadow read's own time, spent after the pass's local reads.
+  std::chrono::nanoseconds RemoteQueryTimeout = std::chrono::milliseconds(250);
   std::chrono::nanoseconds RefreshRunning = std::chrono::milliseconds(250);
   std::chrono::nanoseconds RefreshIdle = std::chrono::seconds(1);
   std::int64_t DBBusyTimeoutMS = 1000;

@@ -79,8 +79,9 @@ std::int64_t ColumnReader::convertInt(int index) {
 
 void ColumnReader::fail(int index, const std::string& what) {
   if (err_) return;
-  err_ = Error("scan column " + std::to_string(index) + " (" + st_.getColumnName(index) +
-               "): " + what);
+  err_ =
+      Error("scan column " + std::to_string(index) + " (" + st_.getColumnName(index) + "): " + what,
+            ErrorKind::Data);
 }
 
 }  // namespace orvik

@@ -53,14 +53,15 @@ ReadOnlyDB::~ReadOnlyDB() {
 Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::Open(const std::string& path,
                                                      const ReadOnlyOptions& options,
                                                      Deadline deadline) {
-  if (path.empty()) return Error("unable to open database file: empty path");
+  if (path.empty()) return Error("unable to open database file: empty path", ErrorKind::Database);
   // SQLite would block forever opening a FIFO and cannot read a directory;
   // refuse anything but a regular file up front. A missing file is left to
   // SQLite, which reports it in its own words.
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    return Error("unable to open database file: " + path + " is not a regular file");
+    return Error("unable to open database file: " + path + " is not a regular file",
+                 ErrorKind::Database);
   }
   std::string name =
       options.immutable ? SQLiteFileURI(path, "mode=ro&immutable=1") : SQLitePlainName(path);
@@ -72,11 +73,14 @@ Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::Open(const std::string& path,
     // above raced with its creation.
     if (!exists && ::stat(path.c_str(), &st) != 0) st = {};
     db.reset(new ReadOnlyDB(std::move(conn), options, st.st_dev, st.st_ino));
+  } catch (const SQLite::Exception& e) {
+    return Error(e.what(), ErrorKind::Database);
   } catch (const std::exception& e) {
     return Error(e.what());
   }
   Status s = db->Run(deadline, [](SQLite::Database& conn) {
     conn.exec("PRAGMA query_only = 1");
+    conn.exec("PRAGMA temp_store = MEMORY");
     return Status();
   });
   if (!s) return s.error();
@@ -87,7 +91,8 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
   std::lock_guard<std::mutex> lock(runMu_);
   deadline_ = deadline;
   stop_ = Stop::None;
-  if (shouldStop()) return errorFor("");
+  memoryAtStart_ = sqlite3_memory_used();
+  if (shouldStop()) return errorFor("", SQLITE_OK);
   // A kept statement left mid-way would hold its read snapshot until its
   // next use; every run ends with all of them reset.
   struct resetAfterRun {
@@ -98,10 +103,10 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
     Status s = body(*db_);
     // A body that swallowed an interrupted step still must not look like
     // success once the deadline or a cancel stopped it.
-    if (s && stop_ != Stop::None) return errorFor("");
+    if (s && stop_ != Stop::None) return errorFor("", SQLITE_OK);
     return s;
   } catch (const SQLite::Exception& e) {
-    return errorFor(e.what());
+    return errorFor(e.what(), e.getErrorCode());
   } catch (const std::exception& e) {
     return Error(e.what());
   }
@@ -166,6 +171,11 @@ bool ReadOnlyDB::StillNames(const std::string& path) const {
 
 void ReadOnlyDB::Cancel() {
   canceled_.store(true, std::memory_order_relaxed);
+  // The progress handler would notice within a thousand steps, but a single
+  // step (a large sort) can take long; the interrupt reaches it at once.
+  // Safe from any thread while the connection is open, which the caller's
+  // reference guarantees.
+  sqlite3_interrupt(db_->getHandle());
 }
 
 bool ReadOnlyDB::shouldStop() {
@@ -177,19 +187,34 @@ bool ReadOnlyDB::shouldStop() {
     stop_ = Stop::Deadline;
     return true;
   }
+  // The engine's memory counter is process-wide; while a statement runs it
+  // is the statement's own sorts and temporary tables that make it grow.
+  if (sqlite3_memory_used() - memoryAtStart_ > options_.memoryBudgetBytes) {
+    stop_ = Stop::Memory;
+    return true;
+  }
   return false;
 }
 
-Error ReadOnlyDB::errorFor(const std::string& sqliteMessage) const {
+Error ReadOnlyDB::errorFor(const std::string& sqliteMessage, int sqliteCode) const {
   switch (stop_) {
     case Stop::Deadline:
-      return Error(DeadlineExceededText);
+      return Error(DeadlineExceededText, ErrorKind::Busy);
     case Stop::Canceled:
-      return Error(CanceledText);
+      return Error(CanceledText, ErrorKind::Busy);
+    case Stop::Memory:
+      return Error(MemoryBudgetText, ErrorKind::Resource);
     case Stop::None:
       break;
   }
-  return Error(sqliteMessage);
+  // An interrupt without a stop of our own came from Cancel.
+  if ((sqliteCode & 0xff) == SQLITE_INTERRUPT && canceled_.load(std::memory_order_relaxed)) {
+    return Error(CanceledText, ErrorKind::Busy);
+  }
+  if ((sqliteCode & 0xff) == SQLITE_BUSY || (sqliteCode & 0xff) == SQLITE_LOCKED) {
+    return Error(sqliteMessage, ErrorKind::Busy);
+  }
+  return Error(sqliteMessage, ErrorKind::Database);
 }
 
 int ReadOnlyDB::onProgress(void* self) {

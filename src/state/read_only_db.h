@@ -8,6 +8,12 @@
 // locked", "no such table: jobs"); a statement stopped by its deadline fails
 // with "context deadline exceeded", one stopped by Cancel with "context
 // canceled".
+//
+// Nothing a statement needs is ever written to disk: sorts, transient
+// indexes and materialised views live in memory (temp_store), and a
+// statement whose engine memory grows past the connection's budget is
+// stopped, so a hostile view that never ends costs bounded memory and no
+// disk at all.
 
 #include <atomic>
 #include <chrono>
@@ -40,6 +46,9 @@ struct ReadOnlyOptions {
   // How long one statement waits for a lock before failing with "database is
   // locked"; 0 fails at once.
   std::int64_t busyTimeoutMS = 0;
+  // How far the engine's memory may grow while one Run is in progress
+  // before its statement is stopped with a Resource error.
+  std::int64_t memoryBudgetBytes = 64LL << 20;
 };
 
 class ReadOnlyDB {
@@ -73,8 +82,8 @@ class ReadOnlyDB {
   // missing table list, a file that is not a database or a lock shows here.
   Status Ping(Deadline deadline);
 
-  // From any thread: stops the running statement and fails every later one
-  // with "context canceled". The connection itself is closed by the last
+  // From any thread: interrupts the running statement at once and fails
+  // every later one with "context canceled". The connection itself is closed by the last
   // owner's destructor, so a caller still inside Run stays safe.
   void Cancel();
 
@@ -87,7 +96,7 @@ class ReadOnlyDB {
   std::pair<dev_t, ino_t> Identity() const { return {dev_, ino_}; }
 
  private:
-  enum class Stop { None, Deadline, Canceled };
+  enum class Stop { None, Deadline, Canceled, Memory };
 
   ReadOnlyDB(std::unique_ptr<SQLite::Database> db, ReadOnlyOptions options, dev_t dev, ino_t ino);
   static int onProgress(void* self);
@@ -95,7 +104,7 @@ class ReadOnlyDB {
   bool shouldStop();
   void resetPrepared();
   void endTransaction();
-  Error errorFor(const std::string& sqliteMessage) const;
+  Error errorFor(const std::string& sqliteMessage, int sqliteCode) const;
 
   std::unique_ptr<SQLite::Database> db_;
   // After db_, so that the statements are finalised before it closes.
@@ -109,6 +118,7 @@ class ReadOnlyDB {
   // thread.
   Deadline deadline_ = NoDeadline;
   Stop stop_ = Stop::None;
+  std::int64_t memoryAtStart_ = 0;
   std::chrono::steady_clock::time_point busySince_{};
 };
 
@@ -125,5 +135,6 @@ Result<std::shared_ptr<ReadOnlyDB>> OpenImmutable(const std::string& path,
 // Deadline-independent error texts shared by the readers.
 inline constexpr const char* DeadlineExceededText = "context deadline exceeded";
 inline constexpr const char* CanceledText = "context canceled";
+inline constexpr const char* MemoryBudgetText = "query needs more memory than allowed";
 
 }  // namespace orvik

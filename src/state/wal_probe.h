@@ -12,4 +12,9 @@ namespace orvik {
 // missing or unreadable file and for a rollback-journal database.
 bool IsWALWithoutShm(const std::string& path);
 
+// True when IsWALWithoutShm holds and the "-wal" file beside the database
+// holds at least one frame of the current log: commits that an immutable
+// read cannot see, left by a writer that stopped without checkpointing.
+bool HasUnreadWAL(const std::string& path);
+
 }  // namespace orvik

@@ -55,7 +55,7 @@ class Loop {
   Loop(Session& session, M model, const ProgramOptions& opts)
       : session_(session),
         model_(std::move(model)),
-        queue_(session.waker()),
+        queue_(std::make_shared<MessageQueue<Msg>>(session.waker())),
         frameInterval_(opts.frameInterval),
         fallback_(session.announcedBackground()),
         pool_(opts.workers) {}
@@ -71,6 +71,12 @@ class Loop {
       return Error("program failed: unknown exception");
     }
   }
+
+  // Work still running keeps its share of the queue; closing it here, while
+  // the session's waker still exists, makes its late message a no-op.
+  ~Loop() { queue_->Close(); }
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
 
   M TakeModel() { return std::move(*model_); }
 
@@ -100,7 +106,7 @@ class Loop {
         if (quit_) return Status::Ok();
       }
       if (ev.resized) deliver(Msg(WindowSizeMsg{ev.resized->width, ev.resized->height}));
-      queue_.TakeAll(finished_);
+      queue_->TakeAll(finished_);
       while (!finished_.empty() && !quit_) {
         Msg m = std::move(finished_.front());
         finished_.pop_front();
@@ -146,7 +152,7 @@ class Loop {
       case Kind::None:
         break;
       case Kind::Task:
-        pool_.Submit([work = cmd.work(), queue = &queue_] {
+        pool_.Submit([work = cmd.work(), queue = queue_] {
           // A task that throws has no message to give; the loop goes on.
           try {
             queue->Push(work());
@@ -178,7 +184,7 @@ class Loop {
 
   Session& session_;
   std::optional<M> model_;
-  MessageQueue<Msg> queue_;
+  std::shared_ptr<MessageQueue<Msg>> queue_;
   std::deque<Msg> finished_;
   TimerQueue<Msg> timers_;
   std::chrono::nanoseconds frameInterval_;
@@ -186,7 +192,7 @@ class Loop {
   Clock::time_point nextFrame_{};
   bool dirty_ = false;
   bool quit_ = false;
-  // Last, so that it is destroyed first: no task outlives the queue.
+  // Last, so that it is destroyed first: no queued task starts after that.
   ThreadPool pool_;
 };
 
@@ -196,7 +202,8 @@ class Loop {
 // or returns an error: no terminal, the terminal closed, a termination
 // signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or an exception from the model.
 // The terminal is given back in every case before this returns. Background
-// work still running at the end is waited for, its messages dropped.
+// work still running at the end is not waited for: it finishes on its own
+// thread and its message is dropped.
 template <class M>
 Result<M> RunProgram(M model, ProgramOptions opts = {}) {
   auto started = Session::Start(opts);

@@ -2,25 +2,29 @@
 
 #include <signal.h>
 
+#include <thread>
+
 namespace orvik::tui {
 
-ThreadPool::ThreadPool(std::size_t maxThreads) : maxThreads_(maxThreads > 0 ? maxThreads : 1) {}
+ThreadPool::ThreadPool(std::size_t maxThreads)
+    : maxThreads_(maxThreads > 0 ? maxThreads : 1), state_(std::make_shared<State>()) {}
 
 ThreadPool::~ThreadPool() {
+  std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard<std::mutex> lock(mu_);
-    stopping_ = true;
-    queue_.clear();
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->stopping = true;
+    dropped.swap(state_->queue);
   }
-  cv_.notify_all();
-  for (auto& t : threads_) t.join();
+  state_->cv.notify_all();
+  // `dropped` goes here, on the caller's thread, with whatever it captured.
 }
 
 void ThreadPool::Submit(std::function<void()> work) {
-  std::unique_lock<std::mutex> lock(mu_);
-  if (stopping_) return;
-  queue_.push_back(std::move(work));
-  if (idle_ < queue_.size() && threads_.size() < maxThreads_) {
+  std::unique_lock<std::mutex> lock(state_->mu);
+  if (state_->stopping) return;
+  state_->queue.push_back(std::move(work));
+  if (state_->idle < state_->queue.size() && state_->threads < maxThreads_) {
     // New threads inherit the creating thread's signal mask.
     sigset_t block, old;
     sigemptyset(&block);
@@ -28,24 +32,28 @@ void ThreadPool::Submit(std::function<void()> work) {
       sigaddset(&block, sig);
     }
     pthread_sigmask(SIG_BLOCK, &block, &old);
-    threads_.emplace_back([this] { worker(); });
+    std::thread(worker, state_).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ++state_->threads;
   }
   lock.unlock();
-  cv_.notify_one();
+  state_->cv.notify_one();
 }
 
-void ThreadPool::worker() {
-  std::unique_lock<std::mutex> lock(mu_);
+// The thread's own reference keeps the state alive after the pool is gone.
+void ThreadPool::worker(std::shared_ptr<State> state) {
+  std::unique_lock<std::mutex> lock(state->mu);
   for (;;) {
-    ++idle_;
-    cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
-    if (stopping_) return;
-    auto work = std::move(queue_.front());
-    queue_.pop_front();
+    ++state->idle;
+    state->cv.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+    --state->idle;
+    if (state->stopping) return;
+    auto work = std::move(state->queue.front());
+    state->queue.pop_front();
     lock.unlock();
     work();
+    // Whatever the work captured goes before the lock is taken again.
+    work = nullptr;
     lock.lock();
   }
 }

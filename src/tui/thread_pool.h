@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace orvik::tui {
 
@@ -17,7 +16,9 @@ class ThreadPool {
   // They block the signals the program loop handles, so those always reach
   // the loop's thread.
   explicit ThreadPool(std::size_t maxThreads);
-  // Drops work that has not started and waits for the work that has.
+  // Drops work that has not started and returns at once: work already
+  // running is abandoned, never waited for. Its thread ends by itself when
+  // the work returns, so work must own (or share) everything it touches.
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -25,15 +26,19 @@ class ThreadPool {
   void Submit(std::function<void()> work);
 
  private:
-  void worker();
+  // Shared with the workers, which may outlive the pool.
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> queue;
+    std::size_t threads = 0;
+    std::size_t idle = 0;
+    bool stopping = false;
+  };
+  static void worker(std::shared_ptr<State> state);
 
   std::size_t maxThreads_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace orvik::tui

@@ -176,7 +176,11 @@ TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
     auto db = OpenReadOnlyBusy(home.dbPath(), c.busyMS);
     ORVIK_ASSERT_OK(db);
     auto start = steady_clock::now();
-    EXPECT_THAT(countJobs(**db, in(c.deadline)), FailsWith(c.message));
+    Status locked = countJobs(**db, in(c.deadline));
+    EXPECT_THAT(locked, FailsWith(c.message));
+    if (!locked.ok()) {
+      EXPECT_EQ(locked.error().kind(), ErrorKind::Busy) << "by origin, not text";
+    }
     auto took = steady_clock::now() - start;
     EXPECT_LT(took, hangBound);
     if (c.busyMS > 0) {
@@ -240,6 +244,42 @@ TEST(ReadOnlyDBTest, CancelStopsRunningAndLaterStatements) {
     if (lock) lock->Release();
     EXPECT_THAT(countJobs(**db, NoDeadline), FailsWith("context canceled"));
   }
+}
+
+// Temporary data of a statement stays in memory and is bounded: a statement
+// whose distinct set never stops growing is stopped at the budget, as a
+// resource failure, not as a busy one.
+TEST(ReadOnlyDBTest, GrowingTemporaryDataStopsAtTheMemoryBudget) {
+  testing::TempDir dir;
+  testing::StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB());
+  auto db =
+      ReadOnlyDB::Open(home.dbPath(), ReadOnlyOptions{.memoryBudgetBytes = 8LL << 20}, NoDeadline);
+  ORVIK_ASSERT_OK(db);
+  std::int64_t tempStore = 0;
+  ORVIK_ASSERT_OK((*db)->Run(in(800ms), [&](SQLite::Database& conn) {
+    tempStore = conn.execAndGet("PRAGMA temp_store").getInt64();
+    return Status();
+  }));
+  EXPECT_EQ(tempStore, 2) << "temporary data in memory, never in files";
+
+  auto start = steady_clock::now();
+  Status s = (*db)->Run(in(hangBound), [](SQLite::Database& conn) {
+    SQLite::Statement st(conn,
+                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                         "SELECT count(*) FROM (SELECT DISTINCT printf('%040d', x) FROM c)");
+    st.executeStep();
+    return Status();
+  });
+  EXPECT_LT(steady_clock::now() - start, hangBound);
+  EXPECT_THAT(s, FailsWith(MemoryBudgetText));
+  if (!s.ok()) {
+    EXPECT_EQ(s.error().kind(), ErrorKind::Resource);
+  }
+  std::int64_t n = -1;
+  // The connection stays usable.
+  ORVIK_EXPECT_OK(countJobs(**db, in(800ms), &n));
+  EXPECT_EQ(n, 0);
 }
 
 // The immutable connection reads a WAL database nobody has open without

@@ -38,6 +38,9 @@ struct Model {
   std::unordered_map<std::string, bool> pinned;
   std::unordered_map<std::string, int> jobByID;
   std::vector<JobSummary> jobs;
+  // Live remote shadows of the last job load that are not in jobs (-1: not
+  // counted).
+  std::int64_t remoteLeftOut = 0;
   SeriesMap points;
   // The digest of each series in points, kept by applyRefresh when the
   // series changes; the chart panel checks that it still matches.

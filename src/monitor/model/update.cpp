@@ -119,7 +119,10 @@ std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
 
 std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   markCharted(m, res);
-  if (res.JobsOK) setJobs(m, std::move(res.Jobs));
+  if (res.JobsOK) {
+    setJobs(m, std::move(res.Jobs));
+    m.remoteLeftOut = res.RemoteLeftOut;
+  }
 
   for (auto& [jobID, evs] : res.Events) {
     const std::int64_t seq = lastSeqOf(evs);

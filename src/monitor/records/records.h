@@ -231,6 +231,9 @@ struct RefreshResult {
   // Some target had more new events than one pass reads: the next pass
   // should follow at once rather than after the tick.
   bool More = false;
+  // Live remote shadows beyond the ones in Jobs, which were not read; -1
+  // when there may be some but they could not be counted.
+  std::int64_t RemoteLeftOut = 0;
 };
 
 // The run time of a finished job in seconds, or nullopt when a time is

@@ -15,7 +15,6 @@
 #include "monitor/series/series_store.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/queries.h"
-#include "monitor/sources/remote_shadows.h"
 #include "state/column_reader.h"
 #include "state/wal_probe.h"
 
@@ -117,13 +116,14 @@ void Querier::Close() {
   // makes it stop at once, and the connection closes when it lets go.
   if (db) db->Cancel();
   if (active) active->Cancel();
+  remote_.Close();
 }
 
 Result<std::shared_ptr<ReadOnlyDB>> Querier::open(Deadline deadline) {
   bool immutable = IsWALWithoutShm(cfg_.DBPath);
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (closed_) return Error(CanceledText);
+    if (closed_) return Error(CanceledText, ErrorKind::Busy);
     // A job database deleted or replaced since it was opened is opened
     // afresh, as a new run would.
     if (db_ && !db_->StillNames(cfg_.DBPath)) db_.reset();
@@ -144,14 +144,14 @@ Result<std::shared_ptr<ReadOnlyDB>> Querier::openForPass(std::shared_ptr<ReadOnl
                                                          Deadline deadline) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (closed_) return Error(CanceledText);
+    if (closed_) return Error(CanceledText, ErrorKind::Busy);
     active_ = db;
   }
   Status ping = db->Ping(deadline);
   if (!ping) return ping.error();
   if (db->immutable()) return db;
   std::lock_guard<std::mutex> lock(mu_);
-  if (closed_) return Error(CanceledText);
+  if (closed_) return Error(CanceledText, ErrorKind::Busy);
   if (!db_) db_ = db;
   return db_;
 }
@@ -213,20 +213,6 @@ Status Querier::loadEvents(Deadline deadline, ReadOnlyDB& db, const RefreshReque
   return s;
 }
 
-void Querier::readRemoteShadows(RefreshResult& res) {
-  if (cfg_.RemoteDBPath.empty()) return;
-  struct stat st {};
-  if (::stat(cfg_.RemoteDBPath.c_str(), &st) != 0) return;
-  auto rows = LoadRemoteShadows(cfg_.RemoteDBPath);
-  if (!rows) {
-    ++res.Warnings;
-    return;
-  }
-  std::vector<JobSummary> shadows = ProjectShadows(*rows);
-  res.Jobs.insert(res.Jobs.end(), std::make_move_iterator(shadows.begin()),
-                  std::make_move_iterator(shadows.end()));
-}
-
 RefreshResult Querier::Refresh(Deadline deadline, const RefreshRequest& req) {
   try {
     return refresh(deadline, req);
@@ -258,17 +244,35 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
     return res;
   }
   ReadOnlyDB& conn = **db;
+  // The newest commits of a WAL database left without its -shm file are out
+  // of an immutable read's sight; say so on every pass that misses them.
+  if (conn.immutable() && HasUnreadWAL(cfg_.DBPath)) ++res.Warnings;
   if (Status s = loadJobs(deadline, conn, res); !s) markFailure(s, res);
-  if (!res.Stale) readRemoteShadows(res);
+  const bool readRemote = !res.Stale;
   if (!res.Stale && !req.Targets.empty()) {
     if (Status s = loadEvents(deadline, conn, req, res); !s) markFailure(s, res);
   }
   if (res.Fallback) forget(*db);
   if (res.Fallback && !req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
+  // Last, on a budget of its own, so the remote database never delays the
+  // local reads.
+  if (readRemote) remote_.ReadInto(res);
   return res;
 }
 
 bool isBusy(const Error& err) {
+  switch (err.kind()) {
+    case ErrorKind::Busy:
+      return true;
+    case ErrorKind::Data:
+    case ErrorKind::Resource:
+      // These may quote stored values ("converting \"locked\" ..."); data
+      // must never make a pass look busy.
+      return false;
+    case ErrorKind::Database:
+    case ErrorKind::Unclassified:
+      break;
+  }
   std::string msg = err.message();
   std::transform(msg.begin(), msg.end(), msg.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

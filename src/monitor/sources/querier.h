@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "monitor/records/records.h"
 #include "monitor/sources/event_counts.h"
+#include "monitor/sources/remote_reader.h"
 #include "state/read_only_db.h"
 
 namespace orvik::monitor {
@@ -51,7 +52,6 @@ class Querier {
 
  private:
   RefreshResult refresh(Deadline deadline, const RefreshRequest& req);
-  void readRemoteShadows(RefreshResult& res);
   Result<std::shared_ptr<ReadOnlyDB>> openForPass(std::shared_ptr<ReadOnlyDB> db,
                                                   Deadline deadline);
   // Lets the next pass open the database afresh. A file rewritten in place
@@ -66,6 +66,7 @@ class Querier {
   // The connection of the pass in flight, so Close can cancel it.
   std::weak_ptr<ReadOnlyDB> active_;
   bool closed_ = false;
+  RemoteShadowReader remote_{cfg_};
   // Kept between passes; a pass holds countsMu_ while it counts.
   std::mutex countsMu_;
   EventCounter counts_;

@@ -2,53 +2,91 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <utility>
 
 #include "state/column_reader.h"
-#include "state/read_only_db.h"
 #include "state/wal_probe.h"
 
 namespace orvik::monitor {
 
 namespace {
 
-constexpr const char* shadowsSQL =
-    "SELECT s.remote_id, s.remote_job_id, s.status, COALESCE(s.payload_json, ''), "
-    "s.created_at, s.updated_at, s.state_epoch "
-    "FROM remote_shadows s JOIN remotes r ON r.remote_id = s.remote_id "
-    "WHERE s.suppressed_at IS NULL AND s.superseded_at IS NULL "
-    "AND s.state_epoch = r.state_epoch "
-    "ORDER BY s.created_at ASC";
+// The live shadows: neither suppressed nor superseded, of their remote's
+// current state epoch.
+#define ORVIK_LIVE_SHADOWS                                             \
+  "FROM remote_shadows s JOIN remotes r ON r.remote_id = s.remote_id " \
+  "WHERE s.suppressed_at IS NULL AND s.superseded_at IS NULL "         \
+  "AND s.state_epoch = r.state_epoch "
+
+// The newest rows first, so that with an index on created_at only the rows
+// kept are visited; then back into the order the list shows. The ids break
+// ties the same way on every pass.
+constexpr const char* newestShadowsSQL =
+    "SELECT * FROM (SELECT s.remote_id, s.remote_job_id, s.status, "
+    "COALESCE(s.payload_json, ''), s.created_at AS created_at, s.updated_at, s.state_epoch, "
+    "s.remote_id AS rid, s.remote_job_id AS jid " ORVIK_LIVE_SHADOWS
+    "ORDER BY created_at DESC, rid DESC, jid DESC LIMIT ?) "
+    "ORDER BY created_at ASC, rid ASC, jid ASC";
+
+constexpr const char* countShadowsSQL = "SELECT COUNT(*) " ORVIK_LIVE_SHADOWS;
+
+#undef ORVIK_LIVE_SHADOWS
+
+Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRow>& rows) {
+  SQLite::Statement st(conn, newestShadowsSQL);
+  st.bind(1, limit);
+  while (st.executeStep()) {
+    ColumnReader col(st);
+    ShadowRow row;
+    row.RemoteID = col.Text(0);
+    row.JobID = col.Text(1);
+    row.Status = col.Text(2);
+    std::string payload = col.Text(3);
+    row.CreatedAt = col.Text(4);
+    row.UpdatedAt = col.Text(5);
+    row.StateEpoch = col.Int(6);
+    if (col.error()) return *col.error();
+    row.Name = extractPayloadName(payload);
+    row.Command = extractPayloadCommand(payload);
+    rows.push_back(std::move(row));
+  }
+  return Status();
+}
 
 }  // namespace
 
-Result<std::vector<ShadowRow>> LoadRemoteShadows(const std::string& path) {
+Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
+                                        Deadline deadline, bool count,
+                                        const TrackConnection& track) {
   // A WAL database nobody has open is read through an immutable connection:
   // the plain read-only one would leave -wal and -shm files behind.
   ReadOnlyOptions options{.immutable = IsWALWithoutShm(path), .busyTimeoutMS = 0};
-  auto db = ReadOnlyDB::Open(path, options, NoDeadline);
+  auto db = ReadOnlyDB::Open(path, options, deadline);
   if (!db) return db.error();
-  std::vector<ShadowRow> rows;
-  Status s = (*db)->Run(NoDeadline, [&](SQLite::Database& conn) -> Status {
-    SQLite::Statement st(conn, shadowsSQL);
-    while (st.executeStep()) {
-      ColumnReader col(st);
-      ShadowRow row;
-      row.RemoteID = col.Text(0);
-      row.JobID = col.Text(1);
-      row.Status = col.Text(2);
-      std::string payload = col.Text(3);
-      row.CreatedAt = col.Text(4);
-      row.UpdatedAt = col.Text(5);
-      row.StateEpoch = col.Int(6);
-      if (col.error()) return *col.error();
-      row.Name = extractPayloadName(payload);
-      row.Command = extractPayloadCommand(payload);
-      rows.push_back(std::move(row));
+  if (track && !track(*db)) return Error(CanceledText, ErrorKind::Busy);
+  RemoteShadows out;
+  Status s = (*db)->Run(deadline, [&](SQLite::Database& conn) {
+    return readRows(conn, limit < 0 ? -1 : limit, out.Rows);
+  });
+  if (!s) return s.error();
+  // Only a full page can have left shadows out.
+  if (limit < 0 || static_cast<std::int64_t>(out.Rows.size()) < limit) return out;
+  out.LeftOut = LeftOutUnknown;
+  if (!count) return out;
+  Status counted = (*db)->Run(deadline, [&](SQLite::Database& conn) {
+    SQLite::Statement st(conn, countShadowsSQL);
+    if (st.executeStep()) {
+      out.LeftOut = std::max<std::int64_t>(
+          0, st.getColumn(0).getInt64() - static_cast<std::int64_t>(out.Rows.size()));
     }
     return Status();
   });
-  if (!s) return s.error();
-  return rows;
+  if (!counted) {
+    out.LeftOut = LeftOutUnknown;
+    out.CountFailed = true;
+  }
+  return out;
 }
 
 std::string extractPayloadString(std::string_view payload, std::string_view key) {

@@ -3,12 +3,15 @@
 // run on remotes, and their projection into job-list entries.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
 #include "monitor/records/records.h"
+#include "state/read_only_db.h"
 
 namespace orvik::monitor {
 
@@ -26,11 +29,32 @@ struct ShadowRow {
   friend bool operator==(const ShadowRow&, const ShadowRow&) = default;
 };
 
+// What one read of the remote database gives.
+struct RemoteShadows {
+  std::vector<ShadowRow> Rows;  // oldest created first
+  // Live shadows beyond the limit, not read; LeftOutUnknown when they were
+  // not counted.
+  std::int64_t LeftOut = 0;
+  // The count was asked for and could not be had (most often: no time left).
+  bool CountFailed = false;
+};
+
+inline constexpr std::int64_t LeftOutUnknown = -1;
+
+// Hands the connection of a read to whoever may have to cancel it; false
+// refuses the read (the reader has been closed).
+using TrackConnection = std::function<bool(const std::shared_ptr<ReadOnlyDB>&)>;
+
 // The shadows that are neither suppressed nor superseded and belong to their
-// remote's current state epoch, oldest created first. The database is opened
-// read-only for this call only; a lock fails at once. One unreadable row
-// fails the whole load.
-Result<std::vector<ShadowRow>> LoadRemoteShadows(const std::string& path);
+// remote's current state epoch: the newest `limit` of them (all when limit is
+// negative), oldest created first. When the limit is reached and `count` is
+// set, the live shadows left out are counted (a scan of them all); a count
+// that fails leaves the rows and says so. The database is opened read-only
+// for this call only; a lock fails at once, and every statement stops at the
+// deadline. One unreadable row fails the whole load.
+Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
+                                        Deadline deadline, bool count = true,
+                                        const TrackConnection& track = {});
 
 // The raw bytes of the first `"<key>":"` value in the payload, up to the next
 // quote not preceded by a backslash (or the end). No JSON decoding: escapes

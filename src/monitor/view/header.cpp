@@ -165,6 +165,13 @@ std::string renderSummaryHeader(const Model& m, const rect& r) {
   std::vector<std::string> totals = {
       fmt::format("jobs {}", m.jobs.size()),
       fmt::format("events {}{}", c.events, c.eventsPartial ? "…" : "")};
+  // Only a bounded number of remote shadows is read; say how many were not,
+  // or that some may not have been when they could not be counted in time.
+  if (m.remoteLeftOut > 0) {
+    totals.insert(totals.begin() + 1, fmt::format("remote +{}", m.remoteLeftOut));
+  } else if (m.remoteLeftOut < 0) {
+    totals.insert(totals.begin() + 1, "remote +?");
+  }
   if (!m.pinned.empty()) totals.push_back(fmt::format("pinned {}", m.pinned.size()));
   const auto oldest = oldestRunningAge(m);
   if (oldest > std::chrono::nanoseconds(0)) totals.push_back("oldest running " + formatAge(oldest));

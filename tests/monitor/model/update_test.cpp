@@ -322,6 +322,27 @@ TEST(Update, RuntimeMessagesChangeNothing) {
   }
 }
 
+// The count of shadows left out belongs to the job list it came with.
+TEST(ApplyRefresh, RemoteLeftOutFollowsTheJobList) {
+  Model m = modelWith(jobsNamed({"a"}));
+  RefreshResult withJobs;
+  withJobs.JobsOK = true;
+  withJobs.Jobs = jobsNamed({"a"});
+  withJobs.RemoteLeftOut = 7;
+  m = applyRefresh(m, withJobs).first;
+  EXPECT_EQ(m.remoteLeftOut, 7);
+
+  RefreshResult stale;
+  stale.Stale = true;
+  stale.RemoteLeftOut = 0;
+  m = applyRefresh(m, stale).first;
+  EXPECT_EQ(m.remoteLeftOut, 7) << "no job list, no new count";
+
+  withJobs.RemoteLeftOut = 0;
+  m = applyRefresh(m, withJobs).first;
+  EXPECT_EQ(m.remoteLeftOut, 0);
+}
+
 TEST(ApplyRefresh, KeepsTheNewestEventsAndPointsUpToTheCaps) {
   Model m = modelWith(jobsNamed({"a"}));
   m.events["a"] = eventRun("a", 1, 1000);

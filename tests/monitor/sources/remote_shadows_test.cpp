@@ -90,6 +90,10 @@ class RemoteShadowsTest : public ::testing::Test {
   StateHome home{dir.path()};
 };
 
+Result<RemoteShadows> loadAll(const std::string& path) {
+  return LoadRemoteShadows(path, -1, NoDeadline);
+}
+
 std::vector<std::string> jobIDs(const std::vector<ShadowRow>& rows) {
   std::vector<std::string> out;
   for (const ShadowRow& r : rows) out.push_back(r.JobID);
@@ -118,9 +122,9 @@ TEST_F(RemoteShadowsTest, OnlyLiveShadowsOfTheCurrentEpochOldestFirst) {
        }) {
     ORVIK_ASSERT_OK(home.AddShadow(s));
   }
-  auto rows = LoadRemoteShadows(home.remotePath());
+  auto rows = loadAll(home.remotePath());
   ORVIK_ASSERT_OK(rows);
-  EXPECT_THAT(jobIDs(*rows), ElementsAre("oldest", "middle", "newest"));
+  EXPECT_THAT(jobIDs(rows->Rows), ElementsAre("oldest", "middle", "newest"));
 }
 
 TEST_F(RemoteShadowsTest, RowFieldsAndPayload) {
@@ -137,20 +141,20 @@ TEST_F(RemoteShadowsTest, RowFieldsAndPayload) {
                                   .payload_json = std::nullopt,
                                   .created_at = "2024-01-01T10:00:01Z",
                                   .state_epoch = 2}));
-  auto rows = LoadRemoteShadows(home.remotePath());
+  auto rows = loadAll(home.remotePath());
   ORVIK_ASSERT_OK(rows);
-  ASSERT_EQ(rows->size(), 2u);
-  EXPECT_EQ((*rows)[0], (ShadowRow{.RemoteID = "rA",
-                                   .JobID = "j1",
-                                   .Status = "completed",
-                                   .Name = "train",
-                                   .Command = "run.sh",
-                                   .UpdatedAt = "2024-01-01T10:05:00Z",
-                                   .CreatedAt = "2024-01-01T10:00:00Z",
-                                   .StateEpoch = 2}));
-  EXPECT_EQ((*rows)[1].Name, "");
-  EXPECT_EQ((*rows)[1].Command, "");
-  EXPECT_EQ((*rows)[1].Status, "");
+  ASSERT_EQ(rows->Rows.size(), 2u);
+  EXPECT_EQ(rows->Rows[0], (ShadowRow{.RemoteID = "rA",
+                                      .JobID = "j1",
+                                      .Status = "completed",
+                                      .Name = "train",
+                                      .Command = "run.sh",
+                                      .UpdatedAt = "2024-01-01T10:05:00Z",
+                                      .CreatedAt = "2024-01-01T10:00:00Z",
+                                      .StateEpoch = 2}));
+  EXPECT_EQ(rows->Rows[1].Name, "");
+  EXPECT_EQ(rows->Rows[1].Command, "");
+  EXPECT_EQ(rows->Rows[1].Status, "");
 }
 
 // One unreadable live row hides every shadow; dead rows are never read.
@@ -172,15 +176,15 @@ TEST_F(RemoteShadowsTest, UnreadableLiveRowFailsTheLoad) {
     ShadowSpec bad{.remote_id = "rA", .remote_job_id = "bad", .state_epoch = 2};
     c.damage(bad);
     ORVIK_ASSERT_OK(home.AddShadow(bad));
-    EXPECT_THAT(LoadRemoteShadows(home.remotePath()), FailsWith(c.column));
+    EXPECT_THAT(loadAll(home.remotePath()), FailsWith(c.column));
 
     // The same damage on a suppressed row does not matter.
     ORVIK_ASSERT_OK(
         home.ExecRemoteDB("UPDATE remote_shadows SET suppressed_at = 'x' WHERE "
                           "remote_job_id IS NULL OR remote_job_id = 'bad'"));
-    auto rows = LoadRemoteShadows(home.remotePath());
+    auto rows = loadAll(home.remotePath());
     ORVIK_ASSERT_OK(rows);
-    EXPECT_THAT(jobIDs(*rows), ElementsAre("good"));
+    EXPECT_THAT(jobIDs(rows->Rows), ElementsAre("good"));
   }
 }
 
@@ -211,7 +215,7 @@ TEST_F(RemoteShadowsTest, BrokenDatabasesFail) {
     ORVIK_ASSERT_OK(h.CreateRemoteDB());
     c.damage(h);
     auto before = testing::SnapshotDir(d.path());
-    EXPECT_THAT(LoadRemoteShadows(h.remotePath()), FailsWith(c.message));
+    EXPECT_THAT(loadAll(h.remotePath()), FailsWith(c.message));
     EXPECT_EQ(testing::SnapshotDir(d.path()), before);
   }
 }
@@ -221,7 +225,7 @@ TEST_F(RemoteShadowsTest, LockedDatabaseFailsAtOnce) {
   auto lock = testing::DBLock::Hold(home.remotePath());
   ORVIK_ASSERT_OK(lock);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_THAT(LoadRemoteShadows(home.remotePath()), FailsWith("database is locked"));
+  EXPECT_THAT(loadAll(home.remotePath()), FailsWith("database is locked"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
 }
 
@@ -232,9 +236,9 @@ TEST(RemoteShadowsWALTest, UnopenedWALDatabaseIsReadWithoutTrace) {
   ORVIK_ASSERT_OK(home.AddRemote({.remote_id = "rA"}));
   ORVIK_ASSERT_OK(home.AddShadow({.remote_id = "rA", .remote_job_id = "j1"}));
   auto before = testing::SnapshotDir(dir.path());
-  auto rows = LoadRemoteShadows(home.remotePath());
+  auto rows = loadAll(home.remotePath());
   ORVIK_ASSERT_OK(rows);
-  EXPECT_THAT(jobIDs(*rows), ElementsAre("j1"));
+  EXPECT_THAT(jobIDs(rows->Rows), ElementsAre("j1"));
   EXPECT_EQ(testing::SnapshotDir(dir.path()), before);
 }
 

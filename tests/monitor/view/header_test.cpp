@@ -173,6 +173,20 @@ TEST(SummaryHeader, MixedStatusesAndPins) {
   EXPECT_NE(out.find("\x1b[38;2;139;139;139mother 1"), std::string::npos);
 }
 
+// The shadows left out of the list show only when there are any.
+TEST(SummaryHeader, RemoteShadowsLeftOut) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {0, "jobs 1 · events 4"},
+      {1234, "jobs 1 · remote +1234 · events 4"},
+      {-1, "jobs 1 · remote +? · events 4"},
+  };
+  for (const auto& [leftOut, totals] : cases) {
+    Model m = model({job("a", "completed", "", 4)});
+    m.remoteLeftOut = leftOut;
+    EXPECT_EQ(headerRows(m)[2], totals) << leftOut;
+  }
+}
+
 TEST(SummaryHeader, MetaLineShowsSourceTrouble) {
   Model m = model();
   m.mode = "fallback";
