@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/text_cap.h"
 #include "config/paths.h"
 #include "json/json.h"
 #include "monitor/series/series_store.h"
@@ -88,16 +89,18 @@ bool namesAMirror(std::string_view id) {
 std::optional<Event> parseJSONL(std::string_view line) {
   auto decoded = decodeJSONLEvent(line);
   if (!decoded || decoded->Type.empty() || decoded->Seq <= 0) return std::nullopt;
+  // A line may be megabytes long; what is kept of its texts is capped as
+  // for the database's.
   Event e;
-  e.EventID = std::move(decoded->EventID);
-  e.JobID = std::move(decoded->JobID);
+  e.EventID = CapText(decoded->EventID);
+  e.JobID = CapText(decoded->JobID);
   e.Seq = decoded->Seq;
-  e.Type = std::move(decoded->Type);
-  e.Level = std::move(decoded->Level);
-  e.Message = decoded->Message.value_or("");
+  e.Type = CapText(decoded->Type);
+  e.Level = CapText(decoded->Level);
+  e.Message = CapText(decoded->Message.value_or(""));
   e.Data = std::move(decoded->Data);
-  e.Source = std::move(decoded->Source);
-  e.CreatedAt = std::move(decoded->CreatedAt);
+  e.Source = CapText(decoded->Source);
+  e.CreatedAt = CapText(decoded->CreatedAt);
   return e;
 }
 

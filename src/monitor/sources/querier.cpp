@@ -54,9 +54,9 @@ JobSummary readJob(ColumnReader& col) {
   job.ExitCode = col.OptionalInt(9);
   job.StartedAt = col.TextOrEmpty(10);
   job.EndedAt = col.TextOrEmpty(11);
-  std::string tags = col.Text(12);
+  std::string tags = col.Document(12);
   job.Notes = col.TextOrEmpty(13);
-  job.RunJSON = col.TextOrEmpty(14);
+  job.RunJSON = col.DocumentOrEmpty(14);
   job.StdoutPath = col.Text(15);
   job.StderrPath = col.Text(16);
   job.EventsPath = col.Text(17);
