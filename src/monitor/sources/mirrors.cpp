@@ -99,6 +99,7 @@ std::optional<Event> parseJSONL(std::string_view line) {
   e.Level = CapText(decoded->Level);
   e.Message = CapText(decoded->Message.value_or(""));
   e.Data = std::move(decoded->Data);
+  CapDataTexts(e.Data);
   e.Source = CapText(decoded->Source);
   e.CreatedAt = CapText(decoded->CreatedAt);
   return e;

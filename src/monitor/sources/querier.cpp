@@ -77,7 +77,10 @@ Event readEvent(ColumnReader& col, JSONDecoder& decoder) {
   ev.Source = col.Text(7);
   ev.CreatedAt = col.Text(8);
   // Undecodable data is an empty map, not an error.
-  if (!col.error()) ev.Data = decoder.DecodeData(data).first;
+  if (!col.error()) {
+    ev.Data = decoder.DecodeData(data).first;
+    CapDataTexts(ev.Data);
+  }
   return ev;
 }
 

@@ -59,6 +59,8 @@ TEST(HugeFields, APassKeepsWhatAScreenCanShowOfEachText) {
   ORVIK_ASSERT_OK(home.AddJobs({big, small}));
   testing::EventRow ev = testing::MakeEvent("big", 1, "log");
   ev.message = huge("message ");
+  const std::string note = huge("note ");
+  ev.data_json = "{\"loss\":0.5,\"note\":\"" + note + "\"}";
   ORVIK_ASSERT_OK(home.AddEvents({ev}));
 
   Querier q(home.config());
@@ -77,7 +79,11 @@ TEST(HugeFields, APassKeepsWhatAScreenCanShowOfEachText) {
   EXPECT_EQ(b.RunJSON, "");
   EXPECT_EQ(b.Tags, (std::vector<std::string>{"a", "b"}));
   ASSERT_EQ(res.Events.at("big").size(), 1u);
-  EXPECT_TRUE(cutFrom(res.Events.at("big")[0].Message, *ev.message));
+  const Event& e = res.Events.at("big")[0];
+  EXPECT_TRUE(cutFrom(e.Message, *ev.message));
+  ASSERT_NE(e.Data.at("note").AsString(), nullptr);
+  EXPECT_TRUE(cutFrom(*e.Data.at("note").AsString(), note));
+  EXPECT_EQ(e.Data.at("loss"), JsonValue(0.5));
 
   const JobSummary& s = res.Jobs[1];
   EXPECT_EQ(s.Name, *small.name);
@@ -90,11 +96,13 @@ TEST(HugeFields, AMirrorLineKeepsWhatAScreenCanShow) {
   // The longest line a mirror reader takes is 4 MiB.
   const std::string message(3 << 20, 'm');
   auto ev = parseJSONL(R"({"event_id":"e1","job_id":"j","seq":1,"type":"log","message":")" +
-                       message + R"(","level":")" + std::string(5000, 'l') + R"("})");
+                       message + R"(","level":")" + std::string(5000, 'l') +
+                       R"(","data":{"note":")" + message + R"("}})");
   ASSERT_TRUE(ev.has_value());
   EXPECT_TRUE(cutFrom(ev->Message, message));
   EXPECT_TRUE(cutFrom(ev->Level, std::string(5000, 'l')));
   EXPECT_EQ(ev->Type, "log");
+  EXPECT_TRUE(cutFrom(*ev->Data.at("note").AsString(), message));
 }
 
 }  // namespace
