@@ -39,6 +39,7 @@ std::string describe(const InputEvent& e) {
            std::to_string(static_cast<int>(m->action)) + " " + std::to_string(m->shift) +
            std::to_string(m->alt) + std::to_string(m->ctrl);
   }
+  if (const auto* p = std::get_if<tui::PasteMsg>(&e)) return "paste " + p->text;
   const auto& c = std::get<tui::BackgroundColorMsg>(e);
   return "colour " + std::to_string(c.ok) + " " + std::to_string(c.r) + " " + std::to_string(c.g) +
          " " + std::to_string(c.b);

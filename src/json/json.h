@@ -90,4 +90,9 @@ class JSONDecoder {
 // map gives "".
 std::string CompactJSON(const JsonObject& data);
 
+// Cuts every text in a data map, keys included, as a text field is cut when
+// it is read (CapText): an event's data is drawn on every frame, so what is
+// kept of it must be bounded by what can be shown.
+void CapDataTexts(JsonObject& data);
+
 }  // namespace orvik

@@ -6,13 +6,33 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/text_cap.h"
+
 namespace orvik {
+
+namespace {
+
+// Bytes of a bad value quoted in an error.
+constexpr std::size_t kMaxQuotedBytes = 64;
+
+// The column's text without a copy; the text first, then its length, as
+// SQLite asks.
+std::string_view viewOf(const SQLite::Column& col) {
+  const char* text = col.getText();
+  return std::string_view(text, static_cast<std::size_t>(col.getBytes()));
+}
+
+}  // namespace
 
 bool ColumnReader::isNull(int index) const {
   return st_.getColumn(index).isNull();
 }
 
 std::string ColumnReader::Text(int index) {
+  return CapText(TextView(index));
+}
+
+std::string_view ColumnReader::TextView(int index) {
   // One column object per read: each one holds a counted reference to the
   // statement, and a pass reads hundreds of thousands of columns.
   SQLite::Column col = st_.getColumn(index);
@@ -20,24 +40,23 @@ std::string ColumnReader::Text(int index) {
     fail(index, "converting NULL to string is unsupported");
     return {};
   }
-  return col.getString();
-}
-
-std::string_view ColumnReader::TextView(int index) {
-  SQLite::Column col = st_.getColumn(index);
-  if (col.isNull()) {
-    fail(index, "converting NULL to string is unsupported");
-    return {};
-  }
-  // The text first, then its length, as SQLite asks.
-  const char* text = col.getText();
-  return std::string_view(text, static_cast<std::size_t>(col.getBytes()));
+  return viewOf(col);
 }
 
 std::string ColumnReader::TextOrEmpty(int index) {
   SQLite::Column col = st_.getColumn(index);
   if (col.isNull()) return {};
-  return col.getString();
+  return CapText(viewOf(col));
+}
+
+std::string ColumnReader::Document(int index) {
+  return std::string(CapDocument(TextView(index)));
+}
+
+std::string ColumnReader::DocumentOrEmpty(int index) {
+  SQLite::Column col = st_.getColumn(index);
+  if (col.isNull()) return {};
+  return std::string(CapDocument(viewOf(col)));
 }
 
 std::int64_t ColumnReader::Int(int index) {
@@ -65,13 +84,13 @@ std::int64_t ColumnReader::convertInt(int index) {
     fail(index, "converting a non-integral float to int64 is unsupported");
     return 0;
   }
-  std::string text = col.getString();
+  const std::string_view text = viewOf(col);
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-    fail(index, "converting \"" + text + "\" to int64 is unsupported");
+    fail(index, "converting \"" + CapText(text, kMaxQuotedBytes) + "\" to int64 is unsupported");
     return 0;
   }
   return v;

@@ -3,6 +3,9 @@
 // which would hide a damaged row; this reader refuses NULL where a value is
 // required and integers that are not integers, and keeps the first such
 // failure for the caller to return.
+//
+// Texts are capped as they are read (base/text_cap.h): a row never costs
+// more than what could be shown of it, however large its fields are.
 
 #include <cstdint>
 #include <optional>
@@ -22,12 +25,19 @@ class ColumnReader {
   explicit ColumnReader(const SQLite::Statement& st) : st_(st) {}
 
   // Text of a column that must not be NULL; numbers read as their text.
+  // Cut to kMaxTextBytes, with the cut marked.
   std::string Text(int index);
-  // Text(index) as a view into the row, valid until the statement steps
-  // again: for a text that is only read once, such as JSON to decode.
+  // The whole text of a column that must not be NULL, as a view into the
+  // row, valid until the statement steps again: for a text that is only
+  // read once, such as JSON to decode, and never kept.
   std::string_view TextView(int index);
-  // Text of a column where NULL means the empty text.
+  // Text(index), where NULL means the empty text.
   std::string TextOrEmpty(int index);
+  // A JSON document of a column that must not be NULL: the empty text when
+  // it is longer than kMaxDocumentBytes.
+  std::string Document(int index);
+  // Document(index), where NULL means the empty text.
+  std::string DocumentOrEmpty(int index);
   // An integer column that must not be NULL. Floats with an integral value
   // and texts holding a decimal integer convert; anything else fails.
   std::int64_t Int(int index);

@@ -7,6 +7,10 @@ namespace orvik::tui {
 
 namespace {
 
+// What a terminal in bracketed paste mode sends around a paste.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
 constexpr unsigned kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 
 struct NamedKey {
@@ -301,6 +305,7 @@ void InputDecoder::Feed(std::string_view bytes, std::vector<InputEvent>& out,
 
 std::optional<InputDecoder::Clock::time_point> InputDecoder::FlushDeadline() const {
   if (state_ == State::Ground) return std::nullopt;
+  if (state_ == State::Paste) return since_ + kPasteTimeout;
   bool inString = state_ == State::String || state_ == State::StringEscape;
   return since_ + (inString ? kStringTimeout : kEscapeTimeout);
 }
@@ -314,6 +319,10 @@ void InputDecoder::Flush(std::vector<InputEvent>& out) {
     case State::Ss3:
     case State::String:
       if (seq_.size() == 2) emitChar(out, seq_.substr(1), kAlt);
+      break;
+    case State::Paste:
+      pasteText(kPasteEnd.substr(0, pasteMatch_));
+      endPaste(out);
       break;
     default:
       break;
@@ -333,6 +342,8 @@ void InputDecoder::reset() {
   utf8Need_ = 0;
   utf8Alt_ = false;
   overflow_ = false;
+  paste_.clear();
+  pasteMatch_ = 0;
 }
 
 bool InputDecoder::step(unsigned char b, std::vector<InputEvent>& out) {
@@ -351,6 +362,9 @@ bool InputDecoder::step(unsigned char b, std::vector<InputEvent>& out) {
     case State::String:
     case State::StringEscape:
       return string(b, out);
+    case State::Paste:
+      paste(b, out);
+      return true;
   }
   return true;
 }
@@ -439,7 +453,11 @@ bool InputDecoder::csi(unsigned char b, std::vector<InputEvent>& out) {
     return true;
   }
   seq_.push_back(static_cast<char>(b));
-  if (final) {
+  if (final && seq_ == kPasteStart) {
+    reset();
+    state_ = State::Paste;
+    since_ = now_;
+  } else if (final) {
     dispatchCsi(seq_, out);
     reset();
   } else if (seq_.size() >= kMaxCsi) {
@@ -504,6 +522,36 @@ bool InputDecoder::string(unsigned char b, std::vector<InputEvent>& out) {
     overflow_ = true;
   }
   return true;
+}
+
+void InputDecoder::paste(unsigned char b, std::vector<InputEvent>& out) {
+  // Every byte counts as activity: a long paste arriving in many reads is
+  // not cut short by the time-out.
+  since_ = now_;
+  if (static_cast<char>(b) == kPasteEnd[pasteMatch_]) {
+    if (++pasteMatch_ == kPasteEnd.size()) endPaste(out);
+    return;
+  }
+  // The marker's bytes seen so far were text after all. Only its first byte
+  // is ESC, so a mismatch can only restart the marker at an ESC.
+  pasteText(kPasteEnd.substr(0, pasteMatch_));
+  pasteMatch_ = 0;
+  if (static_cast<char>(b) == kPasteEnd[0]) {
+    pasteMatch_ = 1;
+  } else {
+    const char ch = static_cast<char>(b);
+    pasteText(std::string_view(&ch, 1));
+  }
+}
+
+void InputDecoder::pasteText(std::string_view text) {
+  const std::size_t room = kMaxPaste - std::min(kMaxPaste, paste_.size());
+  paste_.append(text.substr(0, room));
+}
+
+void InputDecoder::endPaste(std::vector<InputEvent>& out) {
+  out.emplace_back(PasteMsg{std::move(paste_)});
+  reset();
 }
 
 }  // namespace orvik::tui

@@ -14,7 +14,7 @@
 
 namespace orvik::tui {
 
-using InputEvent = std::variant<KeyMsg, MouseMsg, BackgroundColorMsg>;
+using InputEvent = std::variant<KeyMsg, MouseMsg, BackgroundColorMsg, PasteMsg>;
 
 class InputDecoder {
  public:
@@ -30,6 +30,11 @@ class InputDecoder {
   // ones are skipped to their end.
   static constexpr std::size_t kMaxCsi = 64;
   static constexpr std::size_t kMaxString = 512;
+  // A bracketed paste whose end marker has not come after this long of
+  // silence is delivered as it stands; its bytes never turn into keys.
+  static constexpr std::chrono::milliseconds kPasteTimeout{500};
+  // Bytes of a paste kept; the rest is read and dropped.
+  static constexpr std::size_t kMaxPaste = 65536;
 
   // Decodes `bytes`, appending every completed event to `out`. `now` dates
   // the start of a sequence left incomplete, for FlushDeadline.
@@ -44,12 +49,13 @@ class InputDecoder {
   std::optional<Clock::time_point> FlushDeadline() const;
 
   // Gives up on the incomplete sequence: a lone ESC becomes "esc", ESC
-  // followed by one introducer byte becomes that byte with "alt+", anything
-  // longer and a cut UTF-8 character are dropped.
+  // followed by one introducer byte becomes that byte with "alt+", a paste
+  // without its end is delivered as it stands, anything longer and a cut
+  // UTF-8 character are dropped.
   void Flush(std::vector<InputEvent>& out);
 
  private:
-  enum class State { Ground, Utf8, Escape, Csi, CsiSkip, Ss3, String, StringEscape };
+  enum class State { Ground, Utf8, Escape, Csi, CsiSkip, Ss3, String, StringEscape, Paste };
 
   // Handles one byte; false when the byte ended a broken sequence and must be
   // handled again from the ground state.
@@ -60,6 +66,9 @@ class InputDecoder {
   bool csi(unsigned char b, std::vector<InputEvent>& out);
   bool ss3(unsigned char b, std::vector<InputEvent>& out);
   bool string(unsigned char b, std::vector<InputEvent>& out);
+  void paste(unsigned char b, std::vector<InputEvent>& out);
+  void pasteText(std::string_view text);
+  void endPaste(std::vector<InputEvent>& out);
   void begin(State s, unsigned char b);
   void reset();
 
@@ -68,6 +77,8 @@ class InputDecoder {
   int utf8Need_ = 0;
   bool utf8Alt_ = false;  // the character was preceded by ESC
   bool overflow_ = false;
+  std::string paste_;           // the text of the paste in progress
+  std::size_t pasteMatch_ = 0;  // bytes of the end marker seen so far
   Clock::time_point now_{};
   Clock::time_point since_{};
 };

@@ -62,6 +62,12 @@ struct BackgroundColorMsg {
   std::uint8_t r = 0, g = 0, b = 0;
 };
 
+// Text pasted into the terminal, delivered whole so that nothing in it can
+// act as a key. Longer pastes are cut to PasteMsg's limit.
+struct PasteMsg {
+  std::string text;
+};
+
 // The colour profile the frames are reduced to; sent once at start.
 struct ColorProfileMsg {
   ColorProfile profile = ColorProfile::Ansi16;
@@ -72,6 +78,6 @@ struct QuitMsg {};
 
 template <class... App>
 using Msg = std::variant<WindowSizeMsg, KeyMsg, MouseMsg, BackgroundColorMsg, ColorProfileMsg,
-                         QuitMsg, App...>;
+                         QuitMsg, PasteMsg, App...>;
 
 }  // namespace orvik::tui

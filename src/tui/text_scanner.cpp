@@ -35,10 +35,13 @@ int CodePointWidth(char32_t cp) {
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
 }
 
-int TextScanner::SkipPlainASCII() {
+int TextScanner::SkipPlainASCII(std::size_t max) {
   auto plain = [](char c) { return c >= 0x20 && c < 0x7f; };
   const std::size_t start = pos_;
-  while (pos_ + 1 < text_.size() && plain(text_[pos_]) && plain(text_[pos_ + 1])) ++pos_;
+  const std::size_t stop = max < text_.size() - pos_ ? pos_ + max : text_.size();
+  while (pos_ < stop && pos_ + 1 < text_.size() && plain(text_[pos_]) && plain(text_[pos_ + 1])) {
+    ++pos_;
+  }
   return static_cast<int>(pos_ - start);
 }
 

@@ -4,6 +4,7 @@
 // UTF-8 bytes come out one by one as clusters of width 1.
 
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 namespace orvik::tui {
@@ -28,8 +29,8 @@ class TextScanner {
   // Steps over printable ASCII characters that are each followed by another
   // one: clusters of width 1 every one, so callers that only add widths can
   // take them in bulk. Returns how many; the last character of a run is left
-  // for Next, since what follows it may join it.
-  int SkipPlainASCII();
+  // for Next, since what follows it may join it. Steps over at most max.
+  int SkipPlainASCII(std::size_t max = std::numeric_limits<std::size_t>::max());
 
  private:
   std::string_view text_;

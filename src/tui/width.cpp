@@ -25,6 +25,23 @@ int Width(std::string_view text) {
   return std::max(widest, line);
 }
 
+bool WidthExceeds(std::string_view text, int limit) {
+  TextScanner scanner(text);
+  int line = 0;
+  for (;;) {
+    // At most one column past the limit, which settles the answer.
+    line += scanner.SkipPlainASCII(static_cast<std::size_t>(std::max(limit - line, 0)) + 1);
+    if (line > limit) return true;
+    const TextToken t = scanner.Next();
+    if (t.kind == TextToken::kEnd) return false;
+    if (t.kind == TextToken::kNewline) {
+      line = 0;
+    } else {
+      line += t.width;
+    }
+  }
+}
+
 std::string ExpandTabs(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);

@@ -13,6 +13,10 @@ namespace orvik::tui {
 // spaces; every byte of invalid UTF-8 counts one.
 int Width(std::string_view text);
 
+// Width(text) > limit, found without measuring past the first line that is
+// wider than limit: the cost follows the limit, not the text's length.
+bool WidthExceeds(std::string_view text, int limit);
+
 // Cuts every line of text to at most width columns, keeping its escape
 // sequences. A line that had to be cut while styling was active gets a
 // closing reset. No ellipsis is added, and a wide character or a grapheme

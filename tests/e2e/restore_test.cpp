@@ -159,5 +159,37 @@ TEST_P(E2ESuspend, StopAndForegroundHandTheTerminalOverAndBack) {
 INSTANTIATE_TEST_SUITE_P(How, E2ESuspend, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "ctrl_z" : "SIGTSTP"; });
 
+// A paste reaches the dashboard as one paste, which it ignores: the "j"s
+// move nothing and the "q" does not quit. Once the monitor has quit, the
+// terminal pastes bare text again, so a shell never sees the paste markers.
+using E2EPaste = DemoSnapshotTest;
+
+TEST_F(E2EPaste, PastedTextIsNeverTakenAsKeys) {
+  const std::string marker = "ORVIK-PASTE-DONE";
+  auto tm = TmuxSession::Start("ORVIK_HOME=" + ShellQuote(home()) + " TERM=xterm-256color " +
+                                   ShellQuote(orvik::testing::BuiltProgram("orvik")) +
+                                   " monitor; echo " + kExitMarker + "$?; exec cat -v",
+                               120, 40);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitUntil("the first job selected",
+                            [&](const Screen& s) { return SelectedID(s) == jobs_[0].id; }));
+  ASSERT_TRUE(tm->Paste("jjq"));
+  // Keys after the paste still work, and only they act.
+  ASSERT_TRUE(tm->Keys({"j"}));
+  ASSERT_TRUE(tm->WaitUntil("the second job selected",
+                            [&](const Screen& s) { return SelectedID(s) == jobs_[1].id; }));
+  EXPECT_TRUE(tm->last().Contains("Orvik monitor"));
+
+  ASSERT_TRUE(tm->Keys({"q"}));
+  ASSERT_TRUE(tm->WaitForText(std::string(kExitMarker) + "0"));
+  // "cat -v" shows an ESC as "^[": a marker left on would read "^[[200~".
+  ASSERT_TRUE(tm->Paste(marker));
+  ASSERT_TRUE(tm->Keys({"Enter"}));
+  ASSERT_TRUE(tm->WaitUntil("the pasted line echoed and printed",
+                            [&](const Screen& s) { return s.RowsContaining(marker).size() == 2; }));
+  EXPECT_FALSE(tm->last().Contains("200~")) << tm->last().text();
+  expectGivenBack(*tm);
+}
+
 }  // namespace
 }  // namespace orvik::e2e

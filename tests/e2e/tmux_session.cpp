@@ -143,6 +143,11 @@ bool TmuxSession::Type(const std::string& text) {
   return tmux({"send-keys", "-t", "e2e", "-l", text}).exitCode == 0;
 }
 
+bool TmuxSession::Paste(const std::string& text) {
+  return tmux({"set-buffer", "-b", "e2e", "--", text}).exitCode == 0 &&
+         tmux({"paste-buffer", "-p", "-d", "-b", "e2e", "-t", "e2e"}).exitCode == 0;
+}
+
 bool TmuxSession::Bytes(const std::string& bytes) {
   std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
   for (unsigned char b : bytes) args.push_back(fmt::format("{:02x}", b));

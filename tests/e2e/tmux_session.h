@@ -41,6 +41,9 @@ class TmuxSession {
   bool Keys(const std::vector<std::string>& keys);
   // Text typed as it stands ("+", "[", "?").
   bool Type(const std::string& text);
+  // Text pasted as a terminal pastes it: inside bracketed-paste markers
+  // when the program asked for them, bare otherwise.
+  bool Paste(const std::string& text);
   // Raw bytes written to the program's input, as `send-keys -H` does.
   bool Bytes(const std::string& bytes);
   // SGR mouse reports at a cell (0-based, as the screen is addressed).

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "base/text_cap.h"
 #include "json/json.h"
 
 namespace orvik {
@@ -94,6 +95,28 @@ TEST(CompactJSON, ReadsBackToTheSameMap) {
   auto back = DecodeJSON(CompactJSON(data));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, JsonValue(data));
+}
+
+// Data is drawn on every frame: no text in it, at any depth and keys
+// included, stays longer than a text field may be.
+TEST(CapDataTexts, CutsEveryLongTextAndKeepsTheRest) {
+  const std::string longText(kMaxTextBytes + 10, 'v');
+  const std::string cut = std::string(kMaxTextBytes, 'v') + std::string(kCutMark);
+  const std::string longKey(kMaxTextBytes + 1, 'k');
+  const std::string cutKey = std::string(kMaxTextBytes, 'k') + std::string(kCutMark);
+  JsonObject data{
+      {"loss", 0.5},      {"short", "text"},
+      {"long", longText}, {"list", JsonArray{longText, 1, JsonObject{{"deep", longText}}}},
+      {longKey, 1},       {longKey + "x", 2},
+      {"zz", nullptr},
+  };
+  CapDataTexts(data);
+  const JsonObject want{
+      {"loss", 0.5}, {"short", "text"},
+      {"long", cut}, {"list", JsonArray{cut, 1, JsonObject{{"deep", cut}}}},
+      {cutKey, 1},   {"zz", nullptr},
+  };
+  EXPECT_EQ(data, want);
 }
 
 }  // namespace

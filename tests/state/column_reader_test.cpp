@@ -6,6 +6,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include "base/text_cap.h"
+
 namespace orvik {
 namespace {
 
@@ -65,6 +67,33 @@ TEST_F(ColumnReaderTest, FirstFailureIsKeptWithColumnName) {
     ASSERT_TRUE(col.error());
     EXPECT_THAT(col.error()->message(), HasSubstr(c.message));
   }
+}
+
+// A field of any size costs what a screen can show of it: texts are cut to
+// the cap with the cut marked, documents too long to cut are empty, and a
+// bad value is quoted only in part. Only the view reads a text whole.
+TEST_F(ColumnReaderTest, CapsTextsAsTheyAreRead) {
+  SQLite::Statement st(db,
+                       "SELECT printf('%.*c', 10485760, 'n') AS name, 'short' AS status, "
+                       "NULL AS notes, '[' || printf('%.*c', 70000, ' ') || ']' AS run_json, "
+                       "'[\"a\"]' AS tags_json, printf('%.*c', 1000000, 'x') AS pid");
+  ASSERT_TRUE(st.executeStep());
+  ColumnReader col(st);
+  const std::string name = col.Text(0);
+  EXPECT_EQ(name, std::string(kMaxTextBytes, 'n') + std::string(kCutMark));
+  EXPECT_EQ(col.TextOrEmpty(0), name);
+  EXPECT_EQ(col.TextView(0).size(), std::size_t{10485760});
+  EXPECT_EQ(col.Text(1), "short");
+  EXPECT_EQ(col.TextOrEmpty(2), "");
+  EXPECT_EQ(col.DocumentOrEmpty(2), "");
+  EXPECT_EQ(col.DocumentOrEmpty(3), "");
+  EXPECT_EQ(col.Document(3), "");
+  EXPECT_EQ(col.Document(4), "[\"a\"]");
+  EXPECT_FALSE(col.error());
+  col.Int(5);
+  ASSERT_TRUE(col.error());
+  EXPECT_LT(col.error()->message().size(), std::size_t{200});
+  EXPECT_THAT(col.error()->message(), HasSubstr("xxx…\" to int64"));
 }
 
 }  // namespace

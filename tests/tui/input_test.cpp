@@ -34,6 +34,10 @@ std::string describe(const std::vector<InputEvent>& events) {
       out += c->ok ? "bg " + std::to_string(c->r) + "," + std::to_string(c->g) + "," +
                          std::to_string(c->b)
                    : std::string("bg unreadable");
+    } else if (const auto* p = std::get_if<PasteMsg>(&e)) {
+      std::string text;
+      for (char ch : p->text) text += ch == '\x1b' ? std::string("^[") : std::string(1, ch);
+      out += "paste \"" + text + "\"";
     }
   }
   return out;
@@ -158,6 +162,17 @@ const Case kCases[] = {
     {"\x1b]10;rgb:0/0/0\x07x", "key x"},
     {"\x1b]11;rgb:0/0/0\x1b\\x", "bg 0,0,0 | key x"},
     {"\x1bO5x", "key alt+O | key 5 | key x"},
+    // A bracketed paste is one message whatever it holds; nothing in it acts
+    // as a key or a sequence.
+    {"\x1b[200~hello q\x1b[201~x", "paste \"hello q\" | key x"},
+    {"\x1b[200~\x03\r\x1b[A\x1b]11;rgb:0/0/0\x07\x1b[201~",
+     "paste \"\x03\r^[[A^[]11;rgb:0/0/0\x07\""},
+    {"\x1b[200~a\x1b[201b\x1b[20\x1b[201~", "paste \"a^[[201b^[[20\""},
+    {"\x1b[200~\x1b\x1b[201~", "paste \"^[\""},
+    {"\x1b[200~\x1b[201~q", "paste \"\" | key q"},
+    {"\x1b[200~\xe6\x97\xa5\x1b[201~", "paste \"\xe6\x97\xa5\""},
+    // An end marker without a start is an unknown key.
+    {"\x1b[201~x", "key x"},
     // Broken sequences end where they break; the breaking byte counts.
     {"\x1b[1;\x03", "key ctrl+c"},
     {"\x1b[\x03", "key alt+[ | key ctrl+c"},
@@ -242,6 +257,9 @@ TEST(InputDecoderTest, FlushEndsIncompleteSequences) {
       {"\xe6\x97", ""},
       {"a\x1b", "key a | key esc"},
       {"\x1b\x1b", "key esc | key esc"},
+      // A paste whose end never came is still a paste, never keys.
+      {"\x1b[200~abq", "paste \"abq\""},
+      {"\x1b[200~ab\x1b[20", "paste \"ab^[[20\""},
   };
   for (const auto& c : cases) {
     InputDecoder d;
@@ -275,6 +293,26 @@ TEST(InputDecoderTest, FlushDeadlineCountsFromTheSequenceStart) {
   d.Feed("\x1b]11;rgb:", out, t0 + 1s);
   EXPECT_EQ(*d.FlushDeadline(), t0 + 1s + InputDecoder::kStringTimeout);
   EXPECT_EQ(describe(out), "key up");
+}
+
+TEST(InputDecoderTest, PasteWaitsForSilenceAndKeepsItsLimit) {
+  InputDecoder d;
+  std::vector<InputEvent> out;
+  const InputDecoder::Clock::time_point t0{std::chrono::seconds(100)};
+  d.Feed("\x1b[200~abc", out, t0);
+  EXPECT_EQ(*d.FlushDeadline(), t0 + InputDecoder::kPasteTimeout);
+  // A long paste arrives in many reads: each one pushes the deadline on, so
+  // its later part is never cut off and typed as keys.
+  d.Feed("def", out, t0 + 400ms);
+  EXPECT_EQ(*d.FlushDeadline(), t0 + 400ms + InputDecoder::kPasteTimeout);
+  d.Feed(std::string(InputDecoder::kMaxPaste, 'q') + "\x1b[201~x", out, t0 + 800ms);
+  ASSERT_EQ(out.size(), 2u);
+  const auto* p = std::get_if<PasteMsg>(&out[0]);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->text.size(), InputDecoder::kMaxPaste);
+  EXPECT_EQ(p->text.substr(0, 7), "abcdefq");
+  EXPECT_EQ(describe({out[1]}), "key x");
+  EXPECT_FALSE(d.Pending());
 }
 
 TEST(InputDecoderTest, GarbageNeverStallsTheDecoder) {

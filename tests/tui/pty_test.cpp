@@ -310,7 +310,8 @@ void ExpectRestored(const PtyProgram& p) {
   std::size_t enter = out.rfind("\x1b[?1049h");
   ASSERT_NE(enter, std::string::npos) << "never entered the alternate screen";
   std::string tail = out.substr(enter);
-  for (std::string_view seq : {"\x1b[?1049l", "\x1b[?25h", "\x1b[?1002l", "\x1b[?1006l"}) {
+  for (std::string_view seq :
+       {"\x1b[?1049l", "\x1b[?25h", "\x1b[?1002l", "\x1b[?1006l", "\x1b[?2004l"}) {
     EXPECT_NE(tail.find(seq), std::string::npos) << ::testing::PrintToString(std::string(seq));
   }
   struct termios t = p.Settings();
@@ -323,6 +324,7 @@ void ExpectRestored(const PtyProgram& p) {
 TEST(PtyTest, KeysArriveWithTheirTextsAndQuitRestores) {
   PtyProgram p;
   ASSERT_NO_FATAL_FAILURE(p.Start(100, 30));
+  ASSERT_TRUE(p.WaitFor("\x1b[?2004h"));  // bracketed paste, before anything is drawn
   ASSERT_TRUE(p.WaitFor("\x1b[?1049h"));
   ASSERT_TRUE(p.WaitFor("\x1b[?1002h\x1b[?1006h"));
   ASSERT_TRUE(p.WaitFor("count: 0"));
@@ -348,6 +350,8 @@ TEST(PtyTest, KeysArriveWithTheirTextsAndQuitRestores) {
       {"\x1b[<0;5;3M", "mouse: press left at 4,2"},
       {"\x1b[<64;7;8M", "mouse: press wheel up at 6,7"},
       {"\x1b]11;rgb:1e1e/1e1e/2828\x1b\\", "background: #1e1e28"},
+      // Pasted keys are text, not commands: neither "+" nor "q" acts.
+      {"\x1b[200~+q\x1b[201~", "paste: 2 bytes"},
       {"w", "work: done"},
   };
   for (const auto& s : steps) {

@@ -16,6 +16,13 @@ struct WidthCase {
 
 class WidthTest : public ::testing::TestWithParam<WidthCase> {};
 
+TEST_P(WidthTest, ExceedsAgreesWithWidth) {
+  const int width = Width(GetParam().text);
+  for (int limit = -1; limit <= width + 2; ++limit) {
+    EXPECT_EQ(WidthExceeds(GetParam().text, limit), width > limit) << "limit " << limit;
+  }
+}
+
 TEST_P(WidthTest, MeasuresColumns) {
   EXPECT_EQ(Width(GetParam().text), GetParam().width);
 }

@@ -83,6 +83,7 @@ struct Counter {
   int count = 0;
   std::string lastKey = "(none)";
   std::string mouse = "(none)";
+  std::string paste = "(none)";
   std::string clock = "--:--:--";
   std::string background = "unknown";
   std::string profile = "unknown";
@@ -124,6 +125,8 @@ struct Counter {
     } else if (const auto* m = std::get_if<tui::MouseMsg>(&msg)) {
       next.mouse = actionName(m->action) + " " + buttonName(m->button) + " at " +
                    std::to_string(m->x) + "," + std::to_string(m->y);
+    } else if (const auto* pasted = std::get_if<tui::PasteMsg>(&msg)) {
+      next.paste = std::to_string(pasted->text.size()) + " bytes";
     } else if (const auto* t = std::get_if<ClockTick>(&msg)) {
       next.clock = clockText(t->at);
       ++next.ticks;
@@ -150,6 +153,7 @@ struct Counter {
     v.content += "count: " + std::to_string(count) + "\n";
     v.content += "last key: " + lastKey + "\n";
     v.content += "mouse: " + mouse + "\n";
+    v.content += "paste: " + paste + "\n";
     v.content += "clock: " + clock + " (" + std::to_string(ticks) + " ticks)\n";
     v.content += "size: " + std::to_string(width) + "x" + std::to_string(height) + "\n";
     v.content += "background: " + background + "\n";

@@ -3,14 +3,14 @@
 
 #include "monitor/sources/log_tail.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <system_error>
+
+#include "monitor/sources/regular_file.h"
 
 namespace orvik::monitor {
 
@@ -24,26 +24,15 @@ Error systemError(int err) {
 
 LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_t lineLimit) {
   LogTail tail;
-  // Non-blocking so that a FIFO in place of the log cannot stall the reader.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+  const RegularFile file(path);
+  if (!file.ok()) {
     // A job without a log (or with the empty path) simply has no lines.
-    if (errno != ENOENT) tail.Err = systemError(errno);
+    if (!file.missing()) tail.Err = Error(file.reason());
     return tail;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    tail.Err = systemError(errno);
-    ::close(fd);
-    return tail;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    tail.Err = systemError(EISDIR);
-    ::close(fd);
-    return tail;
-  }
+  const int fd = file.fd();
 
-  const std::int64_t size = std::max<std::int64_t>(0, st.st_size);
+  const std::int64_t size = std::max<std::int64_t>(0, file.size());
   const std::int64_t start = std::max<std::int64_t>(0, size - std::max<std::int64_t>(0, byteLimit));
   std::string block(static_cast<std::size_t>(size - start), '\0');
   std::size_t got = 0;
@@ -53,14 +42,12 @@ LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       tail.Err = systemError(errno);
-      ::close(fd);
       return tail;
     }
     // A file cut short since its size was read just yields fewer bytes.
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   block.resize(got);
 
   std::string_view text(block);

@@ -4,19 +4,17 @@
 
 #include "monitor/sources/mirrors.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "base/text_cap.h"
 #include "config/paths.h"
 #include "json/json.h"
 #include "monitor/series/series_store.h"
 #include "monitor/sources/line_reader.h"
+#include "monitor/sources/regular_file.h"
 
 namespace orvik::monitor {
 
@@ -78,49 +76,43 @@ std::optional<jsonlEvent> decodeJSONLEvent(std::string_view line) {
   return ev;
 }
 
-class fdCloser {
- public:
-  explicit fdCloser(int fd) : fd_(fd) {}
-  ~fdCloser() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  fdCloser(const fdCloser&) = delete;
-  fdCloser& operator=(const fdCloser&) = delete;
-
- private:
-  int fd_;
-};
+// A job id names its mirror file inside the events directory; an id that
+// could name anything else (a path separator, a NUL that would end the path
+// early, or a directory entry of its own) has no mirror.
+bool namesAMirror(std::string_view id) {
+  return id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
 
 }  // namespace
 
 std::optional<Event> parseJSONL(std::string_view line) {
   auto decoded = decodeJSONLEvent(line);
   if (!decoded || decoded->Type.empty() || decoded->Seq <= 0) return std::nullopt;
+  // A line may be megabytes long; what is kept of its texts is capped as
+  // for the database's.
   Event e;
-  e.EventID = std::move(decoded->EventID);
-  e.JobID = std::move(decoded->JobID);
+  e.EventID = CapText(decoded->EventID);
+  e.JobID = CapText(decoded->JobID);
   e.Seq = decoded->Seq;
-  e.Type = std::move(decoded->Type);
-  e.Level = std::move(decoded->Level);
-  e.Message = decoded->Message.value_or("");
+  e.Type = CapText(decoded->Type);
+  e.Level = CapText(decoded->Level);
+  e.Message = CapText(decoded->Message.value_or(""));
   e.Data = std::move(decoded->Data);
-  e.Source = std::move(decoded->Source);
-  e.CreatedAt = std::move(decoded->CreatedAt);
+  CapDataTexts(e.Data);
+  e.Source = CapText(decoded->Source);
+  e.CreatedAt = CapText(decoded->CreatedAt);
   return e;
 }
 
 std::vector<Event> readJSONLTail(const std::string& path, std::int64_t lastSeq,
                                  std::int64_t& malformed) {
   std::vector<Event> out;
-  // Non-blocking so that a FIFO in place of the file cannot stall the pass.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return out;
-  fdCloser closer(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return out;
+  const RegularFile file(path);
+  if (!file.ok()) return out;
 
-  const std::int64_t start = std::max<std::int64_t>(0, st.st_size - jsonlTailBytes);
-  LineReader reader(fd, start, jsonlInitialLineBuffer, jsonlMaxLineBuffer);
+  const std::int64_t start = std::max<std::int64_t>(0, file.size() - jsonlTailBytes);
+  LineReader reader(file.fd(), start, jsonlInitialLineBuffer, jsonlMaxLineBuffer);
   // Starting mid-file, the first line is most likely the cut-off end of an
   // older line: it only counts when it stands on its own as an event.
   bool firstLinePending = start > 0;
@@ -172,6 +164,7 @@ void loadEventsJSONL(const Config& cfg, const RefreshRequest& req, RefreshResult
   SeriesStore store = NewSeriesStore();
   std::int64_t malformed = 0;
   for (const std::string& id : req.Targets) {
+    if (!namesAMirror(id)) continue;
     const std::string path = JoinPath(cfg.EventsDir, id + std::string(mirrorSuffix));
     auto seqIt = req.LastSeq.find(id);
     const std::int64_t lastSeq = seqIt == req.LastSeq.end() ? 0 : seqIt->second;

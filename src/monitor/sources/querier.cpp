@@ -53,9 +53,9 @@ JobSummary readJob(ColumnReader& col) {
   job.ExitCode = col.OptionalInt(9);
   job.StartedAt = col.TextOrEmpty(10);
   job.EndedAt = col.TextOrEmpty(11);
-  std::string tags = col.Text(12);
+  std::string tags = col.Document(12);
   job.Notes = col.TextOrEmpty(13);
-  job.RunJSON = col.TextOrEmpty(14);
+  job.RunJSON = col.DocumentOrEmpty(14);
   job.StdoutPath = col.Text(15);
   job.StderrPath = col.Text(16);
   job.EventsPath = col.Text(17);
@@ -75,7 +75,10 @@ Event readEvent(ColumnReader& col, JSONDecoder& decoder) {
   ev.Source = col.Text(7);
   ev.CreatedAt = col.Text(8);
   // Undecodable data is an empty map, not an error.
-  if (!col.error()) ev.Data = decoder.DecodeData(data).first;
+  if (!col.error()) {
+    ev.Data = decoder.DecodeData(data).first;
+    CapDataTexts(ev.Data);
+  }
   return ev;
 }
 

@@ -2,15 +2,33 @@
 // The statements a refresh pass runs on the job database. Kept apart so that
 // the benchmarks step exactly the same statements with the bare SQLite API.
 
+#include "base/text_cap.h"
+
 namespace orvik::monitor {
+
+// A text column as the select list reads it: one character past the byte
+// cap that the column reader applies (base/text_cap.h), so that the reader
+// still sees a longer text and marks the cut, while neither the sorter nor
+// the row ever carries more. (substr counts characters, and a character is
+// at least one byte.) A document column likewise, past its own cap. The
+// column keeps its name, which errors quote.
+#define ORVIK_TEXT(table, col) "substr(" table col ", 1, 4097) AS " col
+#define ORVIK_DOCUMENT(table, col) "substr(" table col ", 1, 65537) AS " col
+static_assert(kMaxTextBytes == 4096 && kMaxDocumentBytes == 65536,
+              "the select list's limits follow the readers' caps");
 
 // Running and orphaned jobs first, then the rest; newest first within each.
 // The event counts are not read here: a correlated count walks every event
 // of every listed job on every pass (see event_counts.h).
 inline constexpr const char* jobsSQL =
-    "SELECT j.job_id, j.name, j.command, j.status, j.pid, j.worker_pid, j.stop_requested_at, "
-    "j.created_at, j.updated_at, j.exit_code, j.started_at, j.ended_at, j.tags_json, j.notes, "
-    "j.run_json, j.stdout_path, j.stderr_path, j.events_path "
+    "SELECT " ORVIK_TEXT("j.", "job_id") ", " ORVIK_TEXT("j.", "name") ", "
+    ORVIK_TEXT("j.", "command") ", " ORVIK_TEXT("j.", "status") ", j.pid, j.worker_pid, "
+    ORVIK_TEXT("j.", "stop_requested_at") ", " ORVIK_TEXT("j.", "created_at") ", "
+    ORVIK_TEXT("j.", "updated_at") ", j.exit_code, " ORVIK_TEXT("j.", "started_at") ", "
+    ORVIK_TEXT("j.", "ended_at") ", " ORVIK_DOCUMENT("j.", "tags_json") ", "
+    ORVIK_TEXT("j.", "notes") ", " ORVIK_DOCUMENT("j.", "run_json") ", "
+    ORVIK_TEXT("j.", "stdout_path") ", " ORVIK_TEXT("j.", "stderr_path") ", "
+    ORVIK_TEXT("j.", "events_path") " "
     "FROM jobs j "
     "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, "
     "j.updated_at DESC, j.created_at DESC "
@@ -47,7 +65,12 @@ inline constexpr const char* countNullSeqSQL =
     "SELECT COUNT(*) FROM events WHERE job_id = ?1 AND seq IS NULL";
 
 inline constexpr const char* eventsSQL =
-    "SELECT event_id, job_id, seq, type, level, message, data_json, source, created_at "
+    "SELECT " ORVIK_TEXT("", "event_id") ", " ORVIK_TEXT("", "job_id") ", seq, "
+    ORVIK_TEXT("", "type") ", " ORVIK_TEXT("", "level") ", " ORVIK_TEXT("", "message") ", "
+    "data_json, " ORVIK_TEXT("", "source") ", " ORVIK_TEXT("", "created_at") " "
     "FROM events WHERE job_id = ? AND seq > ? ORDER BY seq ASC LIMIT ?";
+
+#undef ORVIK_TEXT
+#undef ORVIK_DOCUMENT
 
 }  // namespace orvik::monitor

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/text_cap.h"
 #include "state/column_reader.h"
 #include "state/wal_probe.h"
 
@@ -42,13 +43,13 @@ Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRo
     row.RemoteID = col.Text(0);
     row.JobID = col.Text(1);
     row.Status = col.Text(2);
-    std::string payload = col.Text(3);
+    const std::string_view payload = col.TextView(3);  // valid until the next step
     row.CreatedAt = col.Text(4);
     row.UpdatedAt = col.Text(5);
     row.StateEpoch = col.Int(6);
     if (col.error()) return *col.error();
-    row.Name = extractPayloadName(payload);
-    row.Command = extractPayloadCommand(payload);
+    row.Name = CapText(extractPayloadName(payload));
+    row.Command = CapText(extractPayloadCommand(payload));
     rows.push_back(std::move(row));
   }
   return Status();

@@ -53,7 +53,7 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
   if (tui::Width(status) > innerW - 2) status = truncate(status, innerW - 2);
   const int nameAreaW = std::max(innerW - tui::Width(status) - 1, 1);
 
-  const std::string name = truncate(safeText(DisplayName(j)), nameAreaW - tui::Width(prefix));
+  const std::string name = fitText(DisplayName(j), nameAreaW - tui::Width(prefix));
   std::string row1 = fillLine(prefix + name, nameAreaW) + " " + status;
 
   std::string row2;

@@ -99,13 +99,13 @@ std::vector<std::string> eventLines(const std::vector<Event>& events, int w) {
     line += ' ';
     line += fmt::format("{:6d}", e.Seq);
     line += ' ';
-    line += padRight(truncate(safeText(e.Type), typeW), typeW);
+    line += padRight(fitText(e.Type, typeW), typeW);
     line += ' ';
-    line += padRight(truncate(safeText(e.Level), levelW), levelW);
+    line += padRight(fitText(e.Level, levelW), levelW);
     line += ' ';
-    line += padRight(truncate(safeText(e.Message), msgW), msgW);
+    line += padRight(fitText(e.Message, msgW), msgW);
     line += ' ';
-    line += truncate(safeText(CompactJSON(e.Data)), dataW);
+    line += fitText(CompactJSON(e.Data), dataW);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -192,9 +192,8 @@ std::string renderSlowest(const Model& m, const rect& r) {
   lines.reserve(jobs.size() + 1);
   lines.push_back(tui::Style().Bold().Render(slowestRow("JOB", "STATUS", "RUNTIME", "NAME")));
   for (const JobSummary& j : jobs) {
-    lines.push_back(slowestRow(truncate(safeText(j.JobID), jobIDW),
-                               truncate(safeText(j.Status), statusW), runtimeText(j),
-                               truncate(safeText(DisplayName(j)), nameW)));
+    lines.push_back(slowestRow(fitText(j.JobID, jobIDW), fitText(j.Status, statusW), runtimeText(j),
+                               fitText(DisplayName(j), nameW)));
   }
   return renderScrollPane(m, slowestTitle, lines, r);
 }

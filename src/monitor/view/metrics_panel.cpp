@@ -150,12 +150,11 @@ std::string renderMetrics(const Model& m, const rect& r) {
   lines.push_back(fillLine(faint.Render(events), innerW));
   if (!job.Notes.empty()) {
     const tui::Style grey = tui::Style().Foreground(borderColor());
-    lines.push_back(
-        fillLine(grey.Render(truncate("notes: " + safeText(job.Notes), innerW)), innerW));
+    lines.push_back(fillLine(grey.Render(fitText("notes: " + job.Notes, innerW)), innerW));
   }
   for (const std::string& row : parseRunOverview(job.RunJSON)) {
     if (lines.size() >= contentH) break;
-    lines.push_back(fillLine(faint.Render(truncate(safeText(row), innerW)), innerW));
+    lines.push_back(fillLine(faint.Render(fitText(row, innerW)), innerW));
   }
   if (!job.Tags.empty()) {
     std::string tags = "tags ";
@@ -172,8 +171,8 @@ std::string renderMetrics(const Model& m, const rect& r) {
     const std::vector<Point>* series = seriesOf(m, job.JobID, name);
     if (series == nullptr) continue;
     const double y = series->back().Y;
-    std::string row = padRight(truncate(safeText(name), metricNameW), metricNameW) + " " +
-                      bold.Render(compactFmt(y));
+    std::string row =
+        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(compactFmt(y));
     if (name == progressMetric) row += "  " + progressBar(y, std::max(r.w - 30, 0));
     lines.push_back(fillLine(row, innerW));
   }
@@ -183,7 +182,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     for (const int idx : pinnedIndexes(m)) {
       if (lines.size() >= contentH) break;
       const JobSummary& p = m.jobs[static_cast<std::size_t>(idx)];
-      std::string row = "P " + truncate(safeText(DisplayName(p)), r.w - 10);
+      std::string row = "P " + fitText(DisplayName(p), r.w - 10);
       if (const std::vector<Point>* prog = seriesOf(m, p.JobID, progressMetric)) {
         row += fmt::format(" {:3.0f}%", prog->back().Y);
       }

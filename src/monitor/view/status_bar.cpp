@@ -59,7 +59,7 @@ std::string refreshAge(std::chrono::system_clock::time_point t,
 std::string renderStatusBar(const Model& m, const layout& l) {
   std::vector<std::string> parts = {
       fmt::format("jobs: {}", m.jobs.size()),
-      "sel: " + truncate(safeText(m.selectedJobID()), selWidth),
+      "sel: " + fitText(m.selectedJobID(), selWidth),
       "mode: " + m.mode,
   };
   if (m.staleSince) parts.emplace_back("stale");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/text_cap.h"
 #include "base/utf8.h"
 #include "tui/width.h"
 
@@ -64,7 +65,7 @@ int runeWidth(char32_t c) {
 
 std::string truncate(std::string_view s, int w) {
   if (w <= 0) return "";
-  if (tui::Width(s) <= w) return std::string(s);
+  if (!tui::WidthExceeds(s, w)) return std::string(s);
   int sum = 0;
   std::size_t pos = 0;
   while (pos < s.size()) {
@@ -80,6 +81,17 @@ std::string truncate(std::string_view s, int w) {
     pos += d.size;
   }
   return std::string(s);
+}
+
+std::string fitText(std::string_view s, int w) {
+  if (w <= 0) return "";
+  // Every character of ordinary text is drawn at least one column wide and
+  // is far shorter than this many bytes, so a start this long already holds
+  // more than w columns and gives the same cut as the whole text.
+  constexpr std::size_t kBytesPerColumn = 16;
+  const std::size_t window = (static_cast<std::size_t>(w) + 2) * kBytesPerColumn;
+  if (s.size() > window) s = s.substr(0, CharBoundaryBefore(s, window));
+  return truncate(safeText(s), w);
 }
 
 std::string padToHeight(std::string_view s, int h) {

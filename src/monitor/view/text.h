@@ -18,7 +18,11 @@ namespace orvik::monitor {
 std::string safeText(std::string_view s);
 
 // Cut to w columns by runeWidth; "…" only when a wide character straddles.
+// A text that fits is measured only as far as w columns.
 std::string truncate(std::string_view s, int w);
+// truncate(safeText(s), w), sanitising only the start of s that can reach
+// the first w columns, so that a long text costs what its visible part does.
+std::string fitText(std::string_view s, int w);
 // 2 for the wide East Asian ranges below U+10000, else 1.
 int runeWidth(char32_t c);
 // Exactly h lines: missing lines are added empty, extra lines dropped.

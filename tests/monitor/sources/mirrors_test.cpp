@@ -442,6 +442,37 @@ TEST(LoadEventsJSONL, ReadsEveryTargetIntoTheResult) {
   EXPECT_EQ(res.Malformed, 5);
 }
 
+// An id is only ever a file name inside the events directory: each of these
+// would name a file that holds a good event somewhere else (a NUL ends the
+// path early), and none of them is opened.
+TEST(LoadEventsJSONL, IdsThatAreNotAPlainFileNameHaveNoMirror) {
+  struct IdCase {
+    std::string id;
+    std::string file;  // what the path would open, relative to the home
+  };
+  const IdCase cases[] = {
+      {"../secret", "secret.jsonl"},
+      {"../../outside", "../outside.jsonl"},
+      {"sub/inner", "events/sub/inner.jsonl"},
+      {std::string("cut\0", 4), "events/cut"},
+      {".", "events/..jsonl"},
+      {"..", "events/...jsonl"},
+  };
+  for (const IdCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    StateHome home(dir.Join("home"));
+    ORVIK_ASSERT_OK(home.WriteFile(c.file, line(1) + "\n"));
+    ORVIK_ASSERT_OK(home.WriteMirror("plain", {line(1)}));
+    RefreshRequest req;
+    req.Targets = {c.id, "plain"};
+    RefreshResult res;
+    loadEventsJSONL(home.config(), req, res);
+    EXPECT_FALSE(res.Events.contains(c.id));
+    EXPECT_TRUE(res.Events.contains("plain"));
+  }
+}
+
 TEST(LoadEventsJSONL, NoTargetsLeavesTheResultEmpty) {
   TempDir dir;
   StateHome home(dir.path());

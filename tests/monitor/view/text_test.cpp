@@ -107,6 +107,40 @@ TEST(Truncate, EmojiThatRuneWidthUndercountsIsKeptWhole) {
   EXPECT_EQ(truncate("ab😀", 3), "ab😀");
 }
 
+// Sanitising only the start that can show gives the same cut as the whole
+// text, for every kind of ordinary text and any width.
+TEST(FitText, CutsLikeSanitisingTheWholeText) {
+  const std::string pieces[] = {
+      "plain ascii words ",
+      "界面",
+      "e\xcc\x81",
+      "😀",
+      "\x1b[2J",
+      "\t",
+      "\n\r",
+      "\xff\xfe",
+      "\xc2\x85",
+      "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5",
+  };
+  for (const std::string& piece : pieces) {
+    for (int repeat : {1, 3, 200}) {
+      std::string text;
+      for (int i = 0; i < repeat; ++i) text += piece + "x";
+      for (int w = -1; w <= 90; ++w) {
+        ASSERT_EQ(fitText(text, w), truncate(safeText(text), w))
+            << ::testing::PrintToString(piece) << " x" << repeat << " in " << w;
+      }
+    }
+  }
+}
+
+TEST(FitText, AHugeTextCostsItsVisiblePart) {
+  std::string huge(10 << 20, 'n');
+  huge[20] = '\x1b';
+  EXPECT_EQ(fitText(huge, 24), std::string(20, 'n') + "␛nnn");
+  EXPECT_EQ(truncate(huge, 24), huge.substr(0, 24));
+}
+
 TEST(RuneWidth, WideRangesAndExceptions) {
   struct tc {
     char32_t c;

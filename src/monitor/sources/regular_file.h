@@ -1,0 +1,40 @@
+#pragma once
+// A file the service named, opened for reading only when it is a regular
+// file. Opening a device can have effects of its own (a pseudo-terminal
+// master allocates a terminal, a tape rewinds), so the type is checked on
+// the path before the open, and the descriptor is checked to be that same
+// file after it, in case the path was swapped in between.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+namespace orvik::monitor {
+
+class RegularFile {
+ public:
+  explicit RegularFile(const std::string& path);
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The size when the file was opened.
+  std::int64_t size() const { return size_; }
+
+  // Nothing exists at the path (or the path is empty).
+  bool missing() const { return err_ == ENOENT; }
+  // Why the file was not opened: the system's reason, or "not a regular
+  // file" for a FIFO, socket or device.
+  std::string reason() const;
+
+ private:
+  int fd_ = -1;
+  int err_ = 0;  // an errno value; 0 with no descriptor means not regular
+  std::int64_t size_ = 0;
+};
+
+}  // namespace orvik::monitor
