@@ -1,6 +1,7 @@
 #include "monitor/sources/event_counts.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <limits>
 #include <tuple>
@@ -41,17 +42,24 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
     // Another file under the same name: nothing counted in the old one says
     // anything about this one.
     kept_.clear();
+    countedUpTo_.reset();
     file_ = db.Identity();
   }
+  // Nothing appended since the last pass that counted: the incremental
+  // counts are skipped, and a steady pass costs one probe, not one per job.
+  const std::optional<std::int64_t> newest = newestRowid(db);
+  const bool appended = !newest || !countedUpTo_ || *newest != *countedUpTo_;
+  countedUpTo_.reset();  // set again only once every count below is taken
   for (const JobSummary& job : jobs) {
     if (job.Shadow) continue;
     Kept& k = kept_[job.JobID];
     if (k.pass == pass_) continue;  // listed twice: counted once
     k.pass = pass_;
     if (k.known || k.scanning) {
-      if (Status s = catchUp(db, job.JobID, k, now); !s) return s;
+      if (Status s = catchUp(db, job.JobID, k, now, appended); !s) return s;
     }
   }
+  countedUpTo_ = newest;
   // A job that left the list may come back with other events under the
   // same id; it is counted again from scratch then.
   std::erase_if(kept_, [this](const auto& entry) { return entry.second.pass != pass_; });
@@ -74,9 +82,22 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
   return Status();
 }
 
+std::optional<std::int64_t> EventCounter::newestRowid(ReadOnlyDB& db) {
+  try {
+    SQLite::Statement& st = db.Prepared(newestRowidSQL);
+    std::optional<std::int64_t> newest;
+    if (st.executeStep()) newest = st.getColumn(0).getInt64();
+    st.reset();
+    return newest;
+  } catch (const SQLite::Exception&) {
+    // A table without rowids, or a view: every job is caught up instead.
+    return std::nullopt;
+  }
+}
+
 Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k,
-                             Clock::time_point now) {
-  if (k.known) {
+                             Clock::time_point now, bool appended) {
+  if (k.known && appended) {
     SQLite::Statement& st = db.Prepared(countAboveSQL);
     st.bind(1, jobID);
     st.bind(2, static_cast<int64_t>(k.hasRows ? k.maxSeq : beforeAllSeq));

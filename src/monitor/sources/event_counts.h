@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -61,7 +62,10 @@ class EventCounter {
   Status Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now);
 
   // Drops everything counted, as for a database that is not the one counted.
-  void Forget() { kept_.clear(); }
+  void Forget() {
+    kept_.clear();
+    countedUpTo_.reset();
+  }
 
  private:
   struct Kept {
@@ -81,7 +85,10 @@ class EventCounter {
     std::uint64_t pass = 0;  // the last pass that touched this entry
   };
 
-  Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now);
+  Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now,
+                 bool appended);
+  // The events table's newest rowid, or nullopt where the table has none.
+  std::optional<std::int64_t> newestRowid(ReadOnlyDB& db);
   // One recount step; true when the scan reached the end and the count is
   // set.
   Result<bool> recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
@@ -92,6 +99,9 @@ class EventCounter {
   EventCountOptions options_;
   std::unordered_map<std::string, Kept> kept_;
   std::pair<dev_t, ino_t> file_{0, 0};
+  // The newest rowid when the last pass had brought every known count up to
+  // date; nullopt when unknown or when the table has no rowids.
+  std::optional<std::int64_t> countedUpTo_;
   std::uint64_t pass_ = 0;
 };
 

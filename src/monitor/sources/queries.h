@@ -48,6 +48,11 @@ inline constexpr const char* jobsWithCountsSQL =
 inline constexpr const char* countAboveSQL =
     "SELECT COUNT(*), MAX(seq) FROM events WHERE job_id = ?1 AND seq > ?2";
 
+// The newest row of the table: a new row gets a rowid above every earlier
+// one, so while this stays the same nothing was appended anywhere. One
+// index probe; fails on a table without rowids (or a view).
+inline constexpr const char* newestRowidSQL = "SELECT MAX(rowid) FROM events";
+
 // A job's lowest and highest seq: two index probes on (job_id, seq). A single
 // MIN and MAX in one SELECT would scan the job.
 inline constexpr const char* seqBoundsSQL =

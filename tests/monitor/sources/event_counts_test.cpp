@@ -108,6 +108,24 @@ TEST_F(EventCountsTest, FirstPassCountsAndAppendsAreExactAtOnce) {
   EXPECT_EQ(pass(counter, {"a", "b", "c"}), truth({"a", "b", "c"}));
 }
 
+// Without rowids nothing tells a quiet table from one appended to, so every
+// job is caught up on every pass; the counts stay exact either way.
+TEST_F(EventCountsTest, AppendsAreExactInATableWithoutRowids) {
+  exec(
+      "ALTER TABLE events RENAME TO old_events; "
+      "CREATE TABLE events(event_id TEXT PRIMARY KEY, job_id TEXT, seq INTEGER, type TEXT, "
+      "level TEXT, message TEXT, data_json TEXT, source TEXT, created_at TEXT) WITHOUT ROWID; "
+      "INSERT INTO events SELECT * FROM old_events; DROP TABLE old_events; "
+      "CREATE INDEX events_job_seq ON events(job_id, seq)");
+  EventCounter counter;
+  EXPECT_EQ(pass(counter), truth());
+  for (std::int64_t from : {51, 60}) {
+    ORVIK_ASSERT_OK(home().AddMetricEvents("a", from, 9));
+    EXPECT_EQ(pass(counter), truth());
+  }
+  EXPECT_EQ(pass(counter)["a"], (Shown{68, true}));
+}
+
 TEST_F(EventCountsTest, OtherChangesAreCorrectedByARecount) {
   struct Case {
     const char* name;

@@ -369,7 +369,10 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
     EXPECT_EQ(seqsOf(m_.events[job]), contiguousTail(last, cfg.EventLimit));
     EXPECT_EQ(seqsOf(m_.points[SeriesKey{job, "loss"}]), contiguousTail(last, cfg.SeriesCap));
   }
-  // Counted once each, whatever the holds did to the passes in between.
+  // Counted once each, whatever the holds did to the passes in between. The
+  // charted jobs may have been caught up by a pass that ran before the
+  // writer's last commit to the other job; one more pass sees every commit.
+  timer = pass(next, false);
   for (const JobSummary& job : m_.jobs) {
     SCOPED_TRACE(job.JobID);
     EXPECT_TRUE(job.EventCountKnown);
