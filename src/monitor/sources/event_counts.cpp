@@ -69,8 +69,7 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
   do {
     auto* entry = nextRecount(now);
     if (entry == nullptr) break;
-    auto done = recountStep(db, entry->first, entry->second, now);
-    if (!done) return done.error();
+    if (Status s = recountStep(db, entry->first, entry->second, now); !s) return s;
   } while (Clock::now() < until);
 
   for (JobSummary& job : jobs) {
@@ -122,8 +121,8 @@ Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k,
   return Status();
 }
 
-Result<bool> EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
-                                       Clock::time_point now) {
+Status EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
+                                 Clock::time_point now) {
   if (!k.scanning) {
     k.scanning = true;
     k.cursor = beforeAllSeq;
@@ -142,7 +141,7 @@ Result<bool> EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID,
   st.reset();
   k.scanned += rows;
   k.cursor = last;
-  if (rows >= options_.chunkRows) return false;
+  if (rows >= options_.chunkRows) return Status();
 
   // The scan reached the end in this pass's snapshot: everything up to the
   // cursor is counted and nothing lies above it.
@@ -161,7 +160,7 @@ Result<bool> EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID,
   k.suspect = false;
   k.scanning = false;
   k.verifiedAt = now;
-  return true;
+  return Status();
 }
 
 std::pair<const std::string, EventCounter::Kept>* EventCounter::nextRecount(Clock::time_point now) {

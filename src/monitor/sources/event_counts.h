@@ -10,11 +10,10 @@
 // job's events replaced, the database file replaced, a job leaving the list
 // and coming back) is caught by cheap signals where one exists (the file's
 // identity, the job's lowest and highest seq, looked at every few seconds)
-// and otherwise by recounting
-// every listed job again from time to time. A recount is a scan that resumes
-// where the last pass left it, run under a fixed time budget per pass, so no
-// pass pays for a whole history. A count that was never measured is reported
-// as unknown, never as a number.
+// and otherwise by recounting every listed job again from time to time. A
+// recount is a scan that resumes where the last pass left it, run under a
+// fixed time budget per pass, so no pass pays for a whole history. A count
+// that was never measured is reported as unknown, never as a number.
 
 #include <chrono>
 #include <cstdint>
@@ -61,12 +60,6 @@ class EventCounter {
   // last complete step, so a retried pass neither loses nor counts twice.
   Status Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now);
 
-  // Drops everything counted, as for a database that is not the one counted.
-  void Forget() {
-    kept_.clear();
-    countedUpTo_.reset();
-  }
-
  private:
   struct Kept {
     bool known = false;
@@ -79,7 +72,6 @@ class EventCounter {
     Clock::time_point boundsAt{};  // when minSeq and maxSeq were last checked
     // A recount in progress: rows counted up to and including cursor.
     bool scanning = false;
-    bool scanStarted = false;
     std::int64_t cursor = 0;
     std::int64_t scanned = 0;
     std::uint64_t pass = 0;  // the last pass that touched this entry
@@ -89,10 +81,8 @@ class EventCounter {
                  bool appended);
   // The events table's newest rowid, or nullopt where the table has none.
   std::optional<std::int64_t> newestRowid(ReadOnlyDB& db);
-  // One recount step; true when the scan reached the end and the count is
-  // set.
-  Result<bool> recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
-                           Clock::time_point now);
+  // One recount step; once the scan reaches the end, the count is set.
+  Status recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now);
   // The listed job a recount should go on with, or nullptr.
   std::pair<const std::string, Kept>* nextRecount(Clock::time_point now);
 

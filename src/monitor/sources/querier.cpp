@@ -93,8 +93,7 @@ void markFailure(const Status& s, RefreshResult& res) {
 
 }  // namespace
 
-Querier::Querier(Config cfg, EventCountOptions counting)
-    : cfg_(std::move(cfg)), counts_(counting) {}
+Querier::Querier(Config cfg) : cfg_(std::move(cfg)) {}
 
 Querier::~Querier() {
   Close();

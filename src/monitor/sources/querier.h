@@ -17,7 +17,7 @@ namespace orvik::monitor {
 
 class Querier {
  public:
-  explicit Querier(Config cfg, EventCountOptions counting = {});
+  explicit Querier(Config cfg);
   // Closes the database.
   ~Querier();
   Querier(const Querier&) = delete;
