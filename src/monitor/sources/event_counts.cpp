@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <limits>
 #include <tuple>
 
@@ -34,6 +35,12 @@ SeqBounds readBounds(ReadOnlyDB& db, const std::string& jobID) {
   return b;
 }
 
+// a + b for b >= 0, held at the largest int64.
+std::int64_t addSaturated(std::int64_t a, std::int64_t b) {
+  return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max()
+                                                          : a + b;
+}
+
 }  // namespace
 
 Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now) {
@@ -45,10 +52,11 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
     countedUpTo_.reset();
     file_ = db.Identity();
   }
-  // Nothing appended since the last pass that counted: the incremental
-  // counts are skipped, and a steady pass costs one probe, not one per job.
+  // Only the jobs that rows were appended to since the last pass that
+  // counted are caught up: a steady pass costs a probe or two, not one per
+  // listed job.
   const std::optional<std::int64_t> newest = newestRowid(db);
-  const bool appended = !newest || !countedUpTo_ || *newest != *countedUpTo_;
+  const AppendedJobs appended = appendedJobs(db, newest);
   countedUpTo_.reset();  // set again only once every count below is taken
   for (const JobSummary& job : jobs) {
     if (job.Shadow) continue;
@@ -56,7 +64,8 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
     if (k.pass == pass_) continue;  // listed twice: counted once
     k.pass = pass_;
     if (k.known || k.scanning) {
-      if (Status s = catchUp(db, job.JobID, k, now, appended); !s) return s;
+      const bool grew = appended.all || appended.jobs.contains(job.JobID);
+      if (Status s = catchUp(db, job.JobID, k, now, grew); !s) return s;
     }
   }
   countedUpTo_ = newest;
@@ -94,6 +103,36 @@ std::optional<std::int64_t> EventCounter::newestRowid(ReadOnlyDB& db) {
   }
 }
 
+EventCounter::AppendedJobs EventCounter::appendedJobs(ReadOnlyDB& db,
+                                                      std::optional<std::int64_t> newest) {
+  AppendedJobs out;
+  if (!newest || !countedUpTo_) {
+    out.all = true;
+    return out;
+  }
+  if (*newest == *countedUpTo_) return out;
+  // A new row gets a rowid above every row there is, so the rows above the
+  // newest one of the last pass are the appended ones. A newest rowid that
+  // went down means the newest rows were deleted: the bounds and the
+  // recounts see to that, but every job is caught up meanwhile.
+  if (*newest < *countedUpTo_) {
+    out.all = true;
+    return out;
+  }
+  SQLite::Statement& st = db.Prepared(appendedJobsSQL);
+  st.bind(1, static_cast<int64_t>(*countedUpTo_));
+  st.bind(2, static_cast<int64_t>(options_.appendedRowsRead));
+  std::int64_t rows = 0;
+  while (st.executeStep()) {
+    rows += st.getColumn(1).getInt64();
+    if (!st.getColumn(0).isNull()) out.jobs.insert(st.getColumn(0).getString());
+  }
+  st.reset();
+  // A burst larger than the read: cheaper to look at every job.
+  if (rows >= options_.appendedRowsRead) out.all = true;
+  return out;
+}
+
 Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k,
                              Clock::time_point now, bool appended) {
   if (k.known && appended) {
@@ -123,37 +162,42 @@ Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k,
 
 Status EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k,
                                  Clock::time_point now) {
+  // Where this snapshot's rows end: the scan is done in the snapshot whose
+  // highest seq it reaches.
+  const SeqBounds b = readBounds(db, jobID);
   if (!k.scanning) {
     k.scanning = true;
-    k.cursor = beforeAllSeq;
+    k.cursor = b.hasRows ? b.minSeq - (b.minSeq > beforeAllSeq ? 1 : 0) : beforeAllSeq;
     k.scanned = 0;
+    k.span = options_.chunkRows;
   }
-  SQLite::Statement& st = db.Prepared(countChunkSQL);
-  st.bind(1, jobID);
-  st.bind(2, static_cast<int64_t>(k.cursor));
-  st.bind(3, static_cast<int64_t>(options_.chunkRows));
-  std::int64_t rows = 0;
-  std::int64_t last = k.cursor;
-  if (st.executeStep()) {
-    rows = st.getColumn(0).getInt64();
-    if (rows > 0) last = st.getColumn(1).getInt64();
+  if (b.hasRows && k.cursor < b.maxSeq) {
+    // A plain range count is the cheapest count there is, about twice as
+    // fast as counting a LIMITed scan; the range is sized from the last one
+    // to hold about chunkRows rows.
+    const std::int64_t hi = std::min(addSaturated(k.cursor, k.span), b.maxSeq);
+    SQLite::Statement& st = db.Prepared(countRangeSQL);
+    st.bind(1, jobID);
+    st.bind(2, static_cast<int64_t>(k.cursor));
+    st.bind(3, static_cast<int64_t>(hi));
+    std::int64_t rows = 0;
+    if (st.executeStep()) rows = st.getColumn(0).getInt64();
+    st.reset();
+    k.span = nextSpan(hi - k.cursor, rows, k.span);
+    k.scanned += rows;
+    k.cursor = hi;
+    if (k.cursor < b.maxSeq) return Status();
   }
-  st.reset();
-  k.scanned += rows;
-  k.cursor = last;
-  if (rows >= options_.chunkRows) return Status();
 
-  // The scan reached the end in this pass's snapshot: everything up to the
-  // cursor is counted and nothing lies above it.
+  // Everything up to the cursor is counted and nothing lies above it.
   SQLite::Statement& nulls = db.Prepared(countNullSeqSQL);
   nulls.bind(1, jobID);
   std::int64_t nullRows = 0;
   if (nulls.executeStep()) nullRows = nulls.getColumn(0).getInt64();
   nulls.reset();
-  const SeqBounds b = readBounds(db, jobID);
   k.count = k.scanned + nullRows;
   k.hasRows = b.hasRows;
-  k.maxSeq = b.hasRows ? k.cursor : 0;
+  k.maxSeq = b.hasRows ? b.maxSeq : 0;
   k.minSeq = b.minSeq;
   k.boundsAt = now;
   k.known = true;
@@ -161,6 +205,18 @@ Status EventCounter::recountStep(ReadOnlyDB& db, const std::string& jobID, Kept&
   k.scanning = false;
   k.verifiedAt = now;
   return Status();
+}
+
+std::int64_t EventCounter::nextSpan(std::int64_t width, std::int64_t rows,
+                                    std::int64_t span) const {
+  constexpr std::int64_t widest = std::numeric_limits<std::int64_t>::max() / 4;
+  // An empty range says little about the density: widen it quickly, so a
+  // sparse or gapped history is crossed in a few steps.
+  if (rows == 0) return std::min(widest, span > widest / 16 ? widest : span * 16);
+  const double next = static_cast<double>(width) * static_cast<double>(options_.chunkRows) /
+                      static_cast<double>(rows);
+  return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min(next, double(widest))), 1,
+                                  widest);
 }
 
 std::pair<const std::string, EventCounter::Kept>* EventCounter::nextRecount(Clock::time_point now) {

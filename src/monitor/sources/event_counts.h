@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct EventCountOptions {
   std::chrono::seconds signalEvery{5};
   // Rows one recount step reads before the budget is looked at again.
   std::int64_t chunkRows = 20000;
+  // Appended rows read to learn which jobs grew; past that many, every
+  // listed job is caught up instead.
+  std::int64_t appendedRowsRead = 4096;
 };
 
 class EventCounter {
@@ -70,19 +74,30 @@ class EventCounter {
     bool suspect = false;  // a signal says the count may be wrong
     Clock::time_point verifiedAt{};
     Clock::time_point boundsAt{};  // when minSeq and maxSeq were last checked
-    // A recount in progress: rows counted up to and including cursor.
+    // A recount in progress: rows counted up to and including seq cursor.
     bool scanning = false;
     std::int64_t cursor = 0;
     std::int64_t scanned = 0;
+    std::int64_t span = 0;   // the width of seq the next step counts
     std::uint64_t pass = 0;  // the last pass that touched this entry
   };
 
+  // The jobs that rows were appended to since countedUpTo_; all when that
+  // cannot be told.
+  struct AppendedJobs {
+    bool all = false;
+    std::unordered_set<std::string> jobs;
+  };
+  AppendedJobs appendedJobs(ReadOnlyDB& db, std::optional<std::int64_t> newest);
   Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now,
                  bool appended);
   // The events table's newest rowid, or nullopt where the table has none.
   std::optional<std::int64_t> newestRowid(ReadOnlyDB& db);
   // One recount step; once the scan reaches the end, the count is set.
   Status recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now);
+  // The span of seq for the next recount step, from the last step's width
+  // and the rows it found.
+  std::int64_t nextSpan(std::int64_t width, std::int64_t rows, std::int64_t span) const;
   // The listed job a recount should go on with, or nullptr.
   std::pair<const std::string, Kept>* nextRecount(Clock::time_point now);
 

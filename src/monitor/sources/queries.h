@@ -53,17 +53,22 @@ inline constexpr const char* countAboveSQL =
 // index probe; fails on a table without rowids (or a view).
 inline constexpr const char* newestRowidSQL = "SELECT MAX(rowid) FROM events";
 
+// The jobs of up to ?2 rows appended after the row ?1 (by rowid, a range at
+// the end of the table), and how many of those rows were read: when that is
+// ?2, there may be more and every job has to be looked at.
+inline constexpr const char* appendedJobsSQL =
+    "SELECT job_id, COUNT(*) FROM (SELECT job_id FROM events WHERE rowid > ?1 LIMIT ?2) "
+    "GROUP BY job_id";
+
 // A job's lowest and highest seq: two index probes on (job_id, seq). A single
 // MIN and MAX in one SELECT would scan the job.
 inline constexpr const char* seqBoundsSQL =
     "SELECT (SELECT MIN(seq) FROM events WHERE job_id = ?1), "
     "(SELECT MAX(seq) FROM events WHERE job_id = ?1)";
 
-// One step of a recount: up to ?3 rows above the cursor ?2, their number and
-// the highest seq among them.
-inline constexpr const char* countChunkSQL =
-    "SELECT COUNT(*), MAX(seq) FROM "
-    "(SELECT seq FROM events WHERE job_id = ?1 AND seq > ?2 ORDER BY seq LIMIT ?3)";
+// One step of a recount: the rows with seq in (?2, ?3].
+inline constexpr const char* countRangeSQL =
+    "SELECT COUNT(*) FROM events WHERE job_id = ?1 AND seq > ?2 AND seq <= ?3";
 
 // Rows of a job without a seq: no range reaches them, but they are events.
 inline constexpr const char* countNullSeqSQL =

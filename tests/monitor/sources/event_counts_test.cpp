@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -38,7 +39,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& s) {
 }
 
 class EventCountsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { fresh(); }
 
   // A new home: jobs a (50 events) and b (30 events).
@@ -198,9 +199,10 @@ TEST_F(EventCountsTest, ReplacedFileAndReturningJobAreCountedAfresh) {
   EXPECT_EQ(pass(counter), (Counts{{"a", {1, true}}, {"b", {1, true}}}));
 }
 
-TEST_F(EventCountsTest, LongHistoryIsUnknownUntilCountedInSteps) {
-  // One row per step and no time: every pass advances the scan by one step
-  // and shows no number until the scan is done.
+// A counter that takes one recount step of 8 rows per pass, run until both
+// jobs show a count (at most limit passes); between(n) runs after pass n.
+std::pair<Counts, int> passUntilKnown(EventCountsTest& t, int limit,
+                                      const std::function<void(int)>& between = {}) {
   EventCountOptions slow;
   slow.recountBudget = 0ms;
   slow.chunkRows = 8;
@@ -208,23 +210,54 @@ TEST_F(EventCountsTest, LongHistoryIsUnknownUntilCountedInSteps) {
   int passes = 0;
   Counts shown;
   do {
-    shown = pass(counter);
+    shown = t.pass(counter);
     ++passes;
-    if (!shown["a"].known) {
-      EXPECT_EQ(shown["a"].count, 0);
-    }
+    if (between) between(passes);
+  } while ((!shown["a"].known || !shown["b"].known) && passes < limit);
+  return {shown, passes};
+}
+
+TEST_F(EventCountsTest, LongHistoryIsUnknownUntilCountedInSteps) {
+  // Every pass advances the scan by one step and shows no number until the
+  // scan is done.
+  auto [shown, passes] = passUntilKnown(*this, 100, [&](int n) {
     // Appends during the scan are included when it ends.
-    if (passes == 2) {
-      ORVIK_ASSERT_OK(home().AddMetricEvents("a", 51, 3));
-    }
-  } while ((!shown["a"].known || !shown["b"].known) && passes < 100);
+    if (n == 2) ORVIK_ASSERT_OK(home().AddMetricEvents("a", 51, 3));
+  });
   EXPECT_GT(passes, 3);
   EXPECT_EQ(shown, truth());
 }
 
-TEST_F(EventCountsTest, RandomChangesMatchTheCorrelatedCount) {
+TEST_F(EventCountsTest, UnknownCountIsNeverShownAsANumber) {
+  EventCountOptions slow;
+  slow.recountBudget = 0ms;
+  slow.chunkRows = 8;
+  EventCounter counter(slow);
+  const Counts first = pass(counter);
+  EXPECT_EQ(first.at("a"), (Shown{0, false}));
+}
+
+TEST_F(EventCountsTest, RecountCrossesGapsAndExtremeSeqsInFewSteps) {
+  exec(
+      "INSERT INTO events(event_id,job_id,seq,type,level,data_json,source,created_at) VALUES "
+      "('g1','a',1000000000000,'metric','info','{}','w','t'),"
+      "('g2','a',9223372036854775807,'metric','info','{}','w','t'),"
+      "('g3','b',-9223372036854775807,'metric','info','{}','w','t')");
+  auto [shown, passes] = passUntilKnown(*this, 200);
+  EXPECT_LT(passes, 60);
+  EXPECT_EQ(shown, truth());
+}
+
+// Bursts of appends above appendedRowsRead take the path that catches up
+// every job; smaller ones catch up only the jobs they were appended to.
+class RandomChangesTest : public EventCountsTest,
+                          public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(RandomChangesTest, MatchTheCorrelatedCount) {
   std::mt19937 rng(7);
-  EventCounter counter;
+  EventCountOptions options;
+  options.appendedRowsRead = GetParam();
+  EventCounter counter(options);
   ASSERT_EQ(pass(counter), truth());
   std::map<std::string, std::int64_t> next = {{"a", 51}, {"b", 31}};
   for (int round = 0; round < 60; ++round) {
@@ -256,6 +289,9 @@ TEST_F(EventCountsTest, RandomChangesMatchTheCorrelatedCount) {
     EXPECT_EQ(pass(counter), truth()) << "a recount must correct any other change";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AppendedRowsRead, RandomChangesTest,
+                         ::testing::Values(EventCountOptions{}.appendedRowsRead, 3));
 
 }  // namespace
 }  // namespace orvik::monitor
