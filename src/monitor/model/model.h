@@ -14,7 +14,7 @@
 
 #include "config/config.h"
 #include "monitor/records/records.h"
-#include "monitor/series/kept_digest.h"
+#include "monitor/series/stored_series.h"
 
 namespace orvik::monitor {
 
@@ -41,10 +41,8 @@ struct Model {
   // Live remote shadows of the last job load that are not in jobs (-1: not
   // counted).
   std::int64_t remoteLeftOut = 0;
-  SeriesMap points;
-  // The digest of each series in points, kept by applyRefresh when the
-  // series changes; the chart panel checks that it still matches.
-  DigestMap digests;
+  // Each series with its digest, kept by applyRefresh as the series grows.
+  StoredSeriesMap points;
   EventMap events;
   SeqMap lastSeq;
   // When each job with data was last charted (fetched for as the selected

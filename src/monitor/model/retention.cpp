@@ -47,7 +47,6 @@ void dropDepartedJobs(Model& m) {
 
   const std::size_t seriesBefore = m.points.size();
   std::erase_if(m.points, [&](const auto& entry) { return drop.contains(entry.first.JobID); });
-  std::erase_if(m.digests, [&](const auto& entry) { return drop.contains(entry.first.JobID); });
   std::erase_if(m.events, [&](const auto& entry) { return drop.contains(entry.first); });
   std::erase_if(m.lastSeq, [&](const auto& entry) { return drop.contains(entry.first); });
   std::erase_if(m.chartedAt, [&](const auto& entry) { return drop.contains(entry.first); });

@@ -17,7 +17,7 @@ namespace orvik::monitor {
 // targets and every job with new events in res.
 void markCharted(Model& m, const RefreshResult& res);
 
-// Drops, whole, the series, digests, events, high-water mark and stamp of
+// Drops, whole, the series (with their digests), events, high-water mark and stamp of
 // every job that is not in the job list, except the MaxOverlays most recently
 // charted of them. Rebuilds the metric list when series went.
 void dropDepartedJobs(Model& m);

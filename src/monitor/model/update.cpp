@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 #include <variant>
 
 #include "monitor/model/commands.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
-#include "monitor/series/kept_digest.h"
+#include "monitor/series/append_capped.h"
 #include "monitor/series/series_store.h"
 #include "tui/color.h"
 
@@ -19,39 +18,6 @@ namespace {
 
 constexpr const char* emptyStateMsg =
     "no jobs found: jobs.sqlite is missing and no event mirrors are present";
-
-// Appends `more` to `list` and keeps only its newest `limit` entries. A list
-// that would pass the limit is rebuilt at exactly the limit, so a full list
-// carries no spare capacity however often it is appended to.
-template <class T, class Source>
-void appendCapped(std::vector<T>& list, Source&& more, std::int64_t limit) {
-  const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
-  auto from = more.begin();
-  if (more.size() > cap) from += static_cast<std::ptrdiff_t>(more.size() - cap);
-  const auto incoming = static_cast<std::size_t>(more.end() - from);
-  auto take = [&](auto first, auto last) {
-    if constexpr (std::is_rvalue_reference_v<Source&&>) {
-      list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(last));
-    } else {
-      list.insert(list.end(), first, last);
-    }
-  };
-  if (list.size() + incoming <= cap) {
-    if (list.capacity() < list.size() + incoming) {
-      list.reserve(std::min(cap, std::max(list.size() + incoming, 2 * list.capacity())));
-    }
-    take(from, more.end());
-    return;
-  }
-  const std::size_t keepOld = cap - incoming;
-  std::vector<T> next;
-  next.reserve(cap);
-  next.insert(next.end(),
-              std::make_move_iterator(list.end() - static_cast<std::ptrdiff_t>(keepOld)),
-              std::make_move_iterator(list.end()));
-  list.swap(next);
-  take(from, more.end());
-}
 
 Model applyLogTail(Model m, const logTailMsg& msg) {
   // A tail asked for under an older selection or pin set, or for a job that
@@ -137,12 +103,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
 
   if (!res.Points.empty()) {
     for (auto& [key, pts] : res.Points) {
-      std::vector<Point>& series = m.points[key];
-      if (pts.empty()) continue;  // unchanged: its kept digest still holds
-      appendCapped(series, std::move(pts), m.cfg.SeriesCap);
-      // One walk here, once per pass for a changed series, instead of one per
-      // drawn series in every frame.
-      m.digests[key] = KeepDigest(series, m.cfg.GapFactor);
+      m.points[key].Append(std::move(pts), m.cfg.SeriesCap, m.cfg.GapFactor);
     }
     rebuildMetrics(m);
   }

@@ -12,51 +12,6 @@
 
 namespace orvik::monitor {
 
-StageRef::StageRef(std::string_view text)
-    : label_(text.empty() ? nullptr : new StageLabel(std::string(text))) {}
-
-const std::string& StageRef::text() const {
-  static const std::string empty;
-  return label_ != nullptr ? label_->text() : empty;
-}
-
-void StageRef::retain() const {
-  if (label_ != nullptr) label_->refs_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void StageRef::release() {
-  if (label_ != nullptr && label_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    delete label_;
-  }
-  label_ = nullptr;
-}
-
-StampRef PointStamp::Make(std::int64_t seq, std::string_view eventID, std::string_view at,
-                          StageRef stage) {
-  // Texts longer than 4 GiB cannot come out of a database row or a mirror
-  // line the readers accept; they are cut rather than wrapped.
-  const auto idLen = static_cast<std::uint32_t>(std::min<std::size_t>(eventID.size(), UINT32_MAX));
-  const auto atLen = static_cast<std::uint32_t>(std::min<std::size_t>(at.size(), UINT32_MAX));
-  void* mem = ::operator new(sizeof(PointStamp) + idLen + atLen);
-  auto* stamp = new (mem) PointStamp(seq, idLen, atLen, std::move(stage));
-  char* text = reinterpret_cast<char*>(stamp + 1);
-  std::memcpy(text, eventID.data(), idLen);
-  std::memcpy(text + idLen, at.data(), atLen);
-  return StampRef(stamp);
-}
-
-void StampRef::retain() const {
-  if (stamp_ != nullptr) stamp_->refs_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void StampRef::release() {
-  if (stamp_ != nullptr && stamp_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    stamp_->~PointStamp();
-    ::operator delete(const_cast<PointStamp*>(stamp_));
-  }
-  stamp_ = nullptr;
-}
-
 Point::Point(const StampRef& stamp, std::int64_t seq, double x, double y)
     : Point(stamp && stamp->Seq() != seq
                 ? PointStamp::Make(seq, stamp->EventID(), stamp->At(), stamp->Stage())

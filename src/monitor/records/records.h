@@ -3,7 +3,6 @@
 // home: jobs, events, series points and keys, and the two halves of a refresh
 // pass.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "json/value.h"
+#include "monitor/records/point_stamp.h"
 
 namespace orvik::monitor {
 
@@ -59,99 +59,6 @@ struct Event {
   std::string CreatedAt;
 
   friend bool operator==(const Event&, const Event&) = default;
-};
-
-// A stage label, shared by the points of consecutive events that carry the
-// same one: a series rarely changes stage, so neighbouring points can compare
-// their stages by address before they compare texts.
-class StageLabel {
- public:
-  const std::string& text() const { return text_; }
-
- private:
-  friend class StageRef;
-  explicit StageLabel(std::string text) : text_(std::move(text)) {}
-  mutable std::atomic<std::uint32_t> refs_{1};
-  std::string text_;
-};
-
-// Owns one reference to a StageLabel; the empty text needs no label.
-class StageRef {
- public:
-  StageRef() = default;
-  explicit StageRef(std::string_view text);
-  StageRef(const StageRef& other) noexcept : label_(other.label_) { retain(); }
-  StageRef(StageRef&& other) noexcept : label_(std::exchange(other.label_, nullptr)) {}
-  StageRef& operator=(StageRef other) noexcept {
-    std::swap(label_, other.label_);
-    return *this;
-  }
-  ~StageRef() { release(); }
-
-  const StageLabel* get() const { return label_; }
-  const std::string& text() const;
-
- private:
-  void retain() const;
-  void release();
-  const StageLabel* label_ = nullptr;
-};
-
-class PointStamp;
-
-// Owns one reference to a PointStamp.
-class StampRef {
- public:
-  StampRef() = default;
-  StampRef(const StampRef& other) noexcept : stamp_(other.stamp_) { retain(); }
-  StampRef(StampRef&& other) noexcept : stamp_(std::exchange(other.stamp_, nullptr)) {}
-  StampRef& operator=(StampRef other) noexcept {
-    std::swap(stamp_, other.stamp_);
-    return *this;
-  }
-  ~StampRef() { release(); }
-
-  const PointStamp* get() const { return stamp_; }
-  const PointStamp* operator->() const { return stamp_; }
-  explicit operator bool() const { return stamp_ != nullptr; }
-
- private:
-  friend class PointStamp;
-  explicit StampRef(const PointStamp* adopted) : stamp_(adopted) {}
-  void retain() const;
-  void release();
-  const PointStamp* stamp_ = nullptr;
-};
-
-// What all points of one event share: its sequence number, id, creation time
-// and stage. One event yields a point per metric and the model keeps tens of
-// thousands of points per series, so the stamp is one immutable allocation
-// (a small header followed by the two texts), counted by its references.
-class PointStamp {
- public:
-  static StampRef Make(std::int64_t seq, std::string_view eventID, std::string_view at,
-                       StageRef stage);
-
-  std::int64_t Seq() const { return seq_; }
-  std::string_view EventID() const { return {chars(), idLen_}; }
-  std::string_view At() const { return {chars() + idLen_, atLen_}; }
-  const StageRef& Stage() const { return stage_; }
-
-  PointStamp(const PointStamp&) = delete;
-  PointStamp& operator=(const PointStamp&) = delete;
-
- private:
-  friend class StampRef;
-  PointStamp(std::int64_t seq, std::uint32_t idLen, std::uint32_t atLen, StageRef stage)
-      : idLen_(idLen), atLen_(atLen), seq_(seq), stage_(std::move(stage)) {}
-  ~PointStamp() = default;
-  const char* chars() const { return reinterpret_cast<const char*>(this + 1); }
-
-  mutable std::atomic<std::uint32_t> refs_{1};
-  std::uint32_t idLen_;
-  std::uint32_t atLen_;
-  std::int64_t seq_;
-  StageRef stage_;
 };
 
 // One sample of a metric series: its own x and y, the event's stamp, and the

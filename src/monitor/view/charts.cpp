@@ -275,24 +275,24 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   yRange range;
   for (const drawJob& dj : draw) {
     seriesPts s{dj, {}, nullptr, std::nullopt, nullptr};
-    const SeriesKey key{dj.job.JobID, metric};
-    const auto it = m.points.find(key);
+    const auto it = m.points.find(SeriesKey{dj.job.JobID, metric});
     if (it != m.points.end() && !it->second.empty()) {
-      // The digest applyRefresh kept, when it still describes the series;
-      // otherwise (a model assembled some other way) one walk now.
-      std::shared_ptr<const KeptDigest> kept = keptDigestFor(m.digests, key, it->second);
-      if (kept == nullptr) kept = KeepDigest(it->second, m.cfg.GapFactor);
+      const std::vector<Point>& points = it->second.Points();
+      // The digest applyRefresh kept; a series assembled by hand has none
+      // and is walked once now.
+      std::shared_ptr<const KeptDigest> kept = it->second.Digest();
+      if (kept == nullptr) kept = KeepDigest(points, m.cfg.GapFactor);
       if (kept->Digested()) {
         const SeriesDigest& digest = kept->Digest();
         widen(digest.minX, digest.maxX);
         range.merge(digest.minY, digest.maxY);
-        s.all = &it->second;
-        s.starts = kept->SegmentStarts(it->second, m.cfg.GapFactor);
+        s.all = &points;
+        s.starts = kept->SegmentStarts(points, m.cfg.GapFactor);
         s.digest = std::shared_ptr<const SeriesDigest>(kept, &digest);
       } else {
         // Some x is not finite (such points fall outside any window) or some
         // y is NaN: point by point, in order.
-        for (const Point& p : it->second) {
+        for (const Point& p : points) {
           if (!std::isfinite(p.X)) continue;
           widen(p.X, p.X);
           range.add(p.Y);

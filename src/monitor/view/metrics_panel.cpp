@@ -83,7 +83,7 @@ const std::vector<Point>* seriesOf(const Model& m, const std::string& jobID,
                                    const std::string& metric) {
   const auto it = m.points.find(SeriesKey{jobID, metric});
   if (it == m.points.end() || it->second.empty()) return nullptr;
-  return &it->second;
+  return &it->second.Points();
 }
 
 // Pinned ids still in the job list, in job-list order so that the rows keep

@@ -31,7 +31,6 @@ std::string churnID(int i) {
 std::set<std::string> jobsWithData(const Model& m) {
   std::set<std::string> ids;
   for (const auto& entry : m.points) ids.insert(entry.first.JobID);
-  for (const auto& entry : m.digests) ids.insert(entry.first.JobID);
   for (const auto& entry : m.events) ids.insert(entry.first);
   for (const auto& entry : m.lastSeq) ids.insert(entry.first);
   for (const auto& entry : m.chartedAt) ids.insert(entry.first);
@@ -89,7 +88,7 @@ TEST(Retention, ThousandJobsThroughTheListKeepOnlyListedAndRecentlyCharted) {
     const std::int64_t seq = m.lastSeq.at(j.JobID);
     EXPECT_EQ(m.events.at(j.JobID).size(), static_cast<std::size_t>(seq)) << j.JobID;
     EXPECT_EQ(m.points.at(SeriesKey{j.JobID, "loss"}).size(), static_cast<std::size_t>(seq));
-    EXPECT_TRUE(m.digests.contains(SeriesKey{j.JobID, "loss"})) << j.JobID;
+    EXPECT_NE(m.points.at(SeriesKey{j.JobID, "loss"}).Digest(), nullptr) << j.JobID;
   }
   EXPECT_EQ(m.lastSeq.at("pin-a"), 2 * total);
   EXPECT_EQ(m.events.at("pin-b").front().Seq, 1);

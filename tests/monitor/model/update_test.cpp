@@ -376,7 +376,7 @@ TEST(ApplyRefresh, FullListsCarryNoSpareCapacity) {
   }
   const auto& pts = m.points[SeriesKey{"a", "loss"}];
   ASSERT_EQ(pts.size(), 20000u);
-  EXPECT_EQ(pts.capacity(), 20000u);
+  EXPECT_EQ(pts.Points().capacity(), 20000u);
   EXPECT_EQ(pts.front().Seq(), 10001);
   EXPECT_EQ(pts.back().Seq(), 30000);
   const auto& evs = m.events["a"];
@@ -392,7 +392,7 @@ TEST(ApplyRefresh, KeepsADigestOfEveryChangedSeries) {
   first.Points[loss] = pointRun(1, 15000);
   first.Points[acc] = pointRun(1, 10);
   m = applyRefresh(std::move(m), std::move(first)).first;
-  const std::shared_ptr<const KeptDigest> accDigest = m.digests[acc];
+  const std::shared_ptr<const KeptDigest> accDigest = m.points.at(acc).Digest();
 
   // loss passes the cap and is trimmed; acc does not change; lr arrives
   // without points.
@@ -402,15 +402,15 @@ TEST(ApplyRefresh, KeepsADigestOfEveryChangedSeries) {
   m = applyRefresh(std::move(m), std::move(second)).first;
 
   for (const SeriesKey& key : {loss, acc}) {
-    const auto kept = keptDigestFor(m.digests, key, m.points.at(key));
+    const auto& kept = m.points.at(key).Digest();
     ASSERT_NE(kept, nullptr) << key.Metric;
     ASSERT_TRUE(kept->Digested()) << key.Metric;
     EXPECT_EQ(kept->Digest().minX, m.points.at(key).front().X) << key.Metric;
     EXPECT_EQ(kept->Digest().maxX, m.points.at(key).back().X) << key.Metric;
   }
-  EXPECT_EQ(m.digests.at(loss)->Digest().minX, 5001);
-  EXPECT_EQ(m.digests.at(acc), accDigest);  // the same object: not walked again
-  EXPECT_FALSE(m.digests.contains(lr));
+  EXPECT_EQ(m.points.at(loss).Digest()->Digest().minX, 5001);
+  EXPECT_EQ(m.points.at(acc).Digest(), accDigest);  // the same object: not walked again
+  EXPECT_EQ(m.points.at(lr).Digest(), nullptr);
   EXPECT_THAT(m.metrics, ElementsAre("acc", "loss", "lr"));
 }
 

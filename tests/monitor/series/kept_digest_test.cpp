@@ -57,64 +57,6 @@ TEST(KeepDigest, EmptyAndRefusedSeries) {
   const auto kept = KeepDigest(pts, 8);
   ASSERT_NE(kept, nullptr);
   EXPECT_FALSE(kept->Digested());
-  // A refused digest still names its series: the frame knows to walk it
-  // point by point without trying the digest again.
-  EXPECT_TRUE(kept->Matches(pts));
-}
-
-TEST(KeptDigest, MatchesOnlyTheSeriesItWasTakenOf) {
-  const std::vector<Point> base = staged(200);
-  const auto kept = KeepDigest(base, 8);
-  ASSERT_NE(kept, nullptr);
-
-  struct Case {
-    const char* name;
-    std::function<void(std::vector<Point>&)> change;
-    bool matches;
-  };
-  const std::vector<Case> cases = {
-      {"a copy, as a copied model holds", [](std::vector<Point>&) {}, true},
-      {"a point appended", [](auto& p) { p.push_back(MakePoint("n", 200, 200, 0)); }, false},
-      {"the last point dropped", [](auto& p) { p.pop_back(); }, false},
-      {"trimmed and appended to the same length",
-       [](auto& p) {
-         p.erase(p.begin());
-         p.push_back(MakePoint("n", 200, 1000, 0));
-       },
-       false},
-      {"the last point's y changed", [](auto& p) { p.back().Y += 1; }, false},
-      {"the first point's x changed", [](auto& p) { p.front().X -= 1; }, false},
-      {"the last point replaced by an equal one of another event",
-       [](auto& p) {
-         const Point& last = p.back();
-         p.back() = Point(PointStamp::Make(last.Seq(), "other", "", last.Stamp()->Stage()), last.X,
-                          last.Y);
-       },
-       false},
-      {"emptied", [](auto& p) { p.clear(); }, false},
-  };
-  for (const Case& c : cases) {
-    std::vector<Point> pts = base;
-    c.change(pts);
-    EXPECT_EQ(kept->Matches(pts), c.matches) << c.name;
-
-    DigestMap map;
-    map[SeriesKey{"a", "loss"}] = kept;
-    EXPECT_EQ(keptDigestFor(map, SeriesKey{"a", "loss"}, pts) != nullptr, c.matches) << c.name;
-    EXPECT_EQ(keptDigestFor(map, SeriesKey{"b", "loss"}, pts), nullptr) << c.name;
-  }
-}
-
-TEST(KeptDigest, ANaNYMatchesItselfAndZeroesKeepTheirSign) {
-  std::vector<Point> pts = staged(50);
-  pts.back().Y = std::numeric_limits<double>::quiet_NaN();
-  pts.front().Y = -0.0;
-  const auto kept = KeepDigest(pts, 8);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_TRUE(kept->Matches(pts));
-  std::vector<Point> flipped = pts;
-  flipped.front().Y = 0.0;
-  EXPECT_FALSE(kept->Matches(flipped));
 }
 
 }  // namespace

@@ -367,7 +367,8 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
     EXPECT_EQ(firstGap(tally_.received[job], last), "");
     EXPECT_EQ(m_.lastSeq[job], last);
     EXPECT_EQ(seqsOf(m_.events[job]), contiguousTail(last, cfg.EventLimit));
-    EXPECT_EQ(seqsOf(m_.points[SeriesKey{job, "loss"}]), contiguousTail(last, cfg.SeriesCap));
+    EXPECT_EQ(seqsOf(m_.points[SeriesKey{job, "loss"}].Points()),
+              contiguousTail(last, cfg.SeriesCap));
   }
   // Counted once each, whatever the holds did to the passes in between. The
   // charted jobs may have been caught up by a pass that ran before the

@@ -1,8 +1,8 @@
 // The chart panel finds the automatic window and the visible points in one
 // walk over each series, or reads the digest the model kept of it. Giving
 // every chart its automatic window as a stored one takes the general path
-// instead (window, then filter); all must draw the same frame, and a kept
-// digest that no longer matches its series must not be drawn from.
+// instead (window, then filter); all must draw the same frame, and a series
+// edited after its digest was kept must be drawn as edited.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "chart_fixture.h"
 #include "monitor/model/chart_window.h"
-#include "monitor/series/kept_digest.h"
+#include "monitor/series/stored_series.h"
 #include "monitor/view/charts.h"
 
 namespace orvik::monitor {
@@ -40,7 +40,11 @@ layout twoCharts() {
 
 // m with a digest kept of every series, as applyRefresh keeps them.
 Model withKeptDigests(Model m) {
-  for (const auto& [key, pts] : m.points) m.digests[key] = KeepDigest(pts, m.cfg.GapFactor);
+  for (auto& [key, series] : m.points) {
+    StoredSeries kept;
+    kept.Append(std::vector<Point>(series.Points()), m.cfg.SeriesCap, m.cfg.GapFactor);
+    series = std::move(kept);
+  }
   return m;
 }
 
@@ -87,7 +91,7 @@ TEST(ChartWalk, DrawsWhatTheWindowThenFilterPathDraws) {
   }
 }
 
-TEST(ChartWalk, AStaleKeptDigestIsNotDrawnFrom) {
+TEST(ChartWalk, AnEditedSeriesIsNotDrawnFromItsOldDigest) {
   struct Case {
     const char* name;
     void (*change)(std::vector<Point>&);
