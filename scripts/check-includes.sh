@@ -231,7 +231,7 @@ while read -r file call; do
     if [ -z "${edges[$target]+set}" ]; then
       fail "$file: orvik_$dep is not a library of the module graph"
     elif [[ ${closure[$module]:-} != *" $target "* ]]; then
-      fail "$file: orvik_$module links orvik_$dep, but $module may not include $target"
+      fail "$file: orvik_$lib links orvik_$dep, but $module may not include $target"
     fi
   done
 done < <(find src -name CMakeLists.txt -exec awk -v f={} \
