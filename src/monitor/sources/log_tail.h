@@ -29,7 +29,8 @@ LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_
 std::vector<std::string> combineTails(const std::vector<std::string>& out,
                                       const std::vector<std::string>& err);
 
-// Reads both logs (paths already resolved against the state home).
+// The combined tails of a job's two logs (paths already resolved against the
+// state home); JobLogs is declared with the data-access interface.
 JobLogs ReadJobLogs(const std::string& stdoutPath, const std::string& stderrPath,
                     std::int64_t byteLimit, std::int64_t lineLimit);
 
