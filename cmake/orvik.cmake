@@ -1,7 +1,8 @@
 # orvik_module(<name> [DEPS <targets>...])
 # Builds the static library orvik_<name> from every .cpp file of the calling
 # directory. Headers are included by their path below src/, e.g.
-# "config/config.h".
+# "config/config.h". Which modules DEPS may name is fixed by the module graph
+# in scripts/check-includes.sh.
 function(orvik_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -11,6 +12,7 @@ function(orvik_module name)
     add_library(orvik_${name} STATIC ${sources})
     target_include_directories(orvik_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(orvik_${name} PUBLIC ${ARG_DEPS})
+    orvik_link_check(${name})
   else()
     add_library(orvik_${name} INTERFACE)
     target_include_directories(orvik_${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -34,4 +36,62 @@ function(orvik_tests name)
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orvik_link_check(<name>)
+# Builds orvik_<name>_link_check: an empty program that links every object of
+# orvik_<name> and, beyond that, only what the library declares it depends
+# on. A library that uses anything it does not declare fails to link here,
+# even when every program that uses it happens to link that something too.
+# tests/CMakeLists.txt runs each as a test.
+function(orvik_link_check name)
+  set(main "${PROJECT_BINARY_DIR}/link_check/main.cpp")
+  file(CONFIGURE OUTPUT "${main}" CONTENT "int main() { return 0; }\n")
+  add_executable(orvik_${name}_link_check "${main}")
+  target_link_libraries(orvik_${name}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvik_${name}>")
+  set_target_properties(orvik_${name}_link_check PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/link_check")
+  set_property(GLOBAL APPEND PROPERTY ORVIK_LINK_CHECKS orvik_${name}_link_check)
+endfunction()
+
+# orvik_forbid_links(<target> <forbidden>...)
+# Stops the configuration when <target> links any of <forbidden>, directly or
+# through the libraries it links, and names the chain that brings it in.
+function(orvik_forbid_links target)
+  set(queue "${target}")
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${t}")
+    # Target names such as SQLite::SQLite3 are no variable names.
+    string(MAKE_C_IDENTIFIER "via_${t}" key)
+    if(t STREQUAL target)
+      set(${key} "${target}")
+    endif()
+    if(t IN_LIST ARGN)
+      message(FATAL_ERROR "${target} must not link ${t}, yet does: ${${key}}")
+    endif()
+    if(NOT TARGET "${t}")
+      continue()
+    endif()
+    get_target_property(deps "${t}" INTERFACE_LINK_LIBRARIES)
+    if(NOT deps)
+      continue()
+    endif()
+    foreach(dep IN LISTS deps)
+      # Private dependencies of a static library are still linked.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+      if(dep MATCHES "^\\$<" OR dep IN_LIST seen)
+        continue()
+      endif()
+      string(MAKE_C_IDENTIFIER "via_${dep}" depKey)
+      if(NOT DEFINED ${depKey})
+        set(${depKey} "${${key}} -> ${dep}")
+      endif()
+      list(APPEND queue "${dep}")
+    endforeach()
+  endwhile()
 endfunction()

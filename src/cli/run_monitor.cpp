@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "cli/cli.h"
+#include "cli/program_model.h"
 #include "config/config.h"
 #include "monitor/model/model.h"
-#include "monitor/model/program_model.h"
 #include "monitor/sources/querier.h"
 #include "tui/program.h"
 
@@ -36,7 +36,7 @@ int runMonitor(const std::string& home) {
   std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
   CloseOnExit closer(q);
 
-  monitor::ProgramModel program{monitor::New(cfg, q)};
+  ProgramModel program{monitor::New(cfg, q)};
   auto finished = tui::RunProgram(std::move(program));
   if (!finished.ok()) {
     const std::string line = "orvik monitor: " + finished.error().message() + "\n";

@@ -27,6 +27,7 @@
 
 #include <sys/types.h>
 
+#include "base/deadline.h"
 #include "base/result.h"
 
 namespace SQLite {
@@ -35,9 +36,6 @@ class Statement;
 }  // namespace SQLite
 
 namespace orvik {
-
-using Deadline = std::chrono::steady_clock::time_point;
-inline constexpr Deadline NoDeadline = Deadline::max();
 
 struct ReadOnlyOptions {
   // Open through a "file:" URI with immutable=1: no locks, no -wal or -shm

@@ -5,20 +5,19 @@
 
 #include "config/config.h"
 #include "monitor/model/update.h"
-#include "monitor/sources/log_tail.h"
-#include "monitor/sources/querier.h"
+#include "monitor/records/data_access.h"
 
 namespace orvik::monitor {
 
 Cmd refreshCmd(const Model& m) {
   const std::int64_t gen = m.gen;
   const auto timeout = m.cfg.QueryTimeout;
-  std::shared_ptr<Querier> q = m.q;
+  std::shared_ptr<DataAccess> data = m.data;
   RefreshRequest req{loadTargets(m), lastSeqSnapshot(m), jobsSnapshot(m)};
 
-  return Cmd::Task([gen, timeout, q = std::move(q), req = std::move(req)]() -> Msg {
+  return Cmd::Task([gen, timeout, data = std::move(data), req = std::move(req)]() -> Msg {
     refreshMsg out{gen, RefreshResult{}};
-    if (q == nullptr) {
+    if (data == nullptr) {
       // Nothing can be read without a data-access object; keep what the
       // model has and show it as stale rather than as a state home emptied.
       out.Result.Stale = true;
@@ -27,7 +26,7 @@ Cmd refreshCmd(const Model& m) {
     // The deadline runs from the moment the pass starts, not from when the
     // command was built: a command may wait for a free background task.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    out.Result = q->Refresh(deadline, req);
+    out.Result = data->Refresh(deadline, req);
     return out;
   });
 }
@@ -46,10 +45,15 @@ Cmd logTailCmd(const Model& m) {
   const std::int64_t byteLimit = m.cfg.LogTailBytes;
   const std::int64_t lineLimit = m.cfg.LogTailLines;
   const std::int64_t gen = m.gen;
+  std::shared_ptr<DataAccess> data = m.data;
 
-  return Cmd::Task([gen, jobID = std::move(jobID), stdoutPath = std::move(stdoutPath),
-                    stderrPath = std::move(stderrPath), byteLimit, lineLimit]() -> Msg {
-    JobLogs logs = ReadJobLogs(stdoutPath, stderrPath, byteLimit, lineLimit);
+  return Cmd::Task([gen, data = std::move(data), jobID = std::move(jobID),
+                    stdoutPath = std::move(stdoutPath), stderrPath = std::move(stderrPath),
+                    byteLimit, lineLimit]() -> Msg {
+    // Without a data-access object there is nothing to read: the pane shows
+    // no lines.
+    if (data == nullptr) return logTailMsg{gen, jobID, {}, std::nullopt};
+    JobLogs logs = data->ReadLogs(stdoutPath, stderrPath, byteLimit, lineLimit);
     logTailMsg out{gen, jobID, std::move(logs.Lines), std::nullopt};
     if (!logs.Err.empty()) out.Err = Error(std::move(logs.Err));
     return out;

@@ -2,10 +2,10 @@
 
 namespace orvik::monitor {
 
-Model New(const Config& cfg, std::shared_ptr<Querier> q) {
+Model New(const Config& cfg, std::shared_ptr<DataAccess> data) {
   Model m;
   m.cfg = cfg;
-  m.q = std::move(q);
+  m.data = std::move(data);
   return m;
 }
 

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "config/config.h"
+#include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/stored_series.h"
 
 namespace orvik::monitor {
-
-class Querier;
 
 // Which panel the up and down keys act on.
 enum class focus : int { focusJobs = 0, focusCharts = 1, focusLower = 2 };
@@ -28,7 +27,8 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 struct Model {
   Config cfg;
-  std::shared_ptr<Querier> q;
+  // What refresh passes and log tails are read through; null reads nothing.
+  std::shared_ptr<DataAccess> data;
   int width = 0;
   int height = 0;
   bool ready = false;
@@ -84,7 +84,7 @@ struct Model {
   void bumpGen() { ++gen; }
 };
 
-// The initial model for the settings and the run's one Querier.
-Model New(const Config& cfg, std::shared_ptr<Querier> q);
+// The initial model for the settings and the run's one data-access object.
+Model New(const Config& cfg, std::shared_ptr<DataAccess> data);
 
 }  // namespace orvik::monitor

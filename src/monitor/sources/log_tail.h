@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "monitor/records/data_access.h"
 
 namespace orvik::monitor {
 
@@ -28,13 +29,8 @@ LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_
 std::vector<std::string> combineTails(const std::vector<std::string>& out,
                                       const std::vector<std::string>& err);
 
-// The combined tails of a job's two logs.
-struct JobLogs {
-  std::vector<std::string> Lines;
-  std::string Err;  // "stdout: <reason>; stderr: <reason>", empty when none
-};
-
-// Reads both logs (paths already resolved against the state home).
+// The combined tails of a job's two logs (paths already resolved against the
+// state home); JobLogs is declared with the data-access interface.
 JobLogs ReadJobLogs(const std::string& stdoutPath, const std::string& stderrPath,
                     std::int64_t byteLimit, std::int64_t lineLimit);
 

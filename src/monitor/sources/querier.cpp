@@ -13,6 +13,7 @@
 
 #include "json/json.h"
 #include "monitor/series/series_store.h"
+#include "monitor/sources/log_tail.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/queries.h"
 #include "state/column_reader.h"
@@ -225,6 +226,11 @@ RefreshResult Querier::Refresh(Deadline deadline, const RefreshRequest& req) {
     res.Stale = true;
     return res;
   }
+}
+
+JobLogs Querier::ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                          std::int64_t byteLimit, std::int64_t lineLimit) {
+  return ReadJobLogs(stdoutPath, stderrPath, byteLimit, lineLimit);
 }
 
 RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {

@@ -1,13 +1,17 @@
 #pragma once
 // The one data-access object of a run: the lazily opened read-only job
-// database, the reads of one refresh pass, and the pass itself.
+// database, the reads of one refresh pass, the pass itself, and the reads of
+// the log tails.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "base/result.h"
 #include "config/config.h"
+#include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/sources/event_counts.h"
 #include "monitor/sources/remote_reader.h"
@@ -15,11 +19,11 @@
 
 namespace orvik::monitor {
 
-class Querier {
+class Querier final : public DataAccess {
  public:
   explicit Querier(Config cfg);
   // Closes the database.
-  ~Querier();
+  ~Querier() override;
   Querier(const Querier&) = delete;
   Querier& operator=(const Querier&) = delete;
 
@@ -29,7 +33,12 @@ class Querier {
 
   // One refresh pass under the deadline. Never fails: every problem ends up
   // in the result's flags and counters.
-  RefreshResult Refresh(Deadline deadline, const RefreshRequest& req);
+  RefreshResult Refresh(Deadline deadline, const RefreshRequest& req) override;
+
+  // Both log tails of a job, as ReadJobLogs reads them; touches no database,
+  // so it works after Close as well.
+  JobLogs ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                   std::int64_t byteLimit, std::int64_t lineLimit) override;
 
   const Config& config() const { return cfg_; }
 

@@ -204,6 +204,7 @@ TEST(LogTailCommand, ReadsTheSelectedJobsLogsIntoTheModel) {
     j.StderrPath = c.stderrPath;
     Model m = modeltest::modelWith({modeltest::job("job-w"), j});
     m.cfg = home.config();
+    m.data = NewQuerier(m.cfg);
     m.selected = 1;
     m.gen = 3;
 

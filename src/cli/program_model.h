@@ -1,7 +1,8 @@
 #pragma once
 // The model as the terminal UI runtime runs it: Init, Update and View over
-// one Model value. The runtime lives in the command line's program, which
-// links the view library as well.
+// one Model value. It ties the model to the view, so it lives here, where the
+// program is put together, and neither of the two depends on the other's
+// user.
 
 #include <utility>
 #include <variant>
@@ -12,12 +13,13 @@
 #include "monitor/view/view.h"
 #include "tui/view.h"
 
-namespace orvik::monitor {
+namespace orvik::cli {
 
 struct ProgramModel {
   using Msg = monitor::Msg;
+  using Cmd = monitor::Cmd;
 
-  Model model;
+  monitor::Model model;
 
   Cmd Init() const { return monitor::Init(model); }
 
@@ -36,7 +38,7 @@ struct ProgramModel {
   // The refresh timer only starts a pass; the model, and so the frame, stays
   // as it was until the pass's result arrives. Skipping that frame halves
   // the frames of an idle monitor.
-  bool ChangesView(const Msg& msg) const { return !std::holds_alternative<tickMsg>(msg); }
+  bool ChangesView(const Msg& msg) const { return !std::holds_alternative<monitor::tickMsg>(msg); }
 };
 
-}  // namespace orvik::monitor
+}  // namespace orvik::cli

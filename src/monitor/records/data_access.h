@@ -1,0 +1,43 @@
+#pragma once
+// What the model reads the state home through: refresh passes and the tails
+// of a job's logs. The model holds this interface and never the class that
+// implements it, so neither the model nor the view depends on how the state
+// home is read (SQLite, files).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/deadline.h"
+#include "monitor/records/records.h"
+
+namespace orvik::monitor {
+
+// The combined tails of a job's two logs.
+struct JobLogs {
+  std::vector<std::string> Lines;
+  std::string Err;  // "stdout: <reason>; stderr: <reason>", empty when none
+};
+
+// Called from background tasks, possibly several at once.
+class DataAccess {
+ public:
+  virtual ~DataAccess() = default;
+
+  // The refresh source: one refresh pass under the deadline. Never fails:
+  // every problem ends up in the result's flags and counters.
+  virtual RefreshResult Refresh(Deadline deadline, const RefreshRequest& req) = 0;
+
+  // The log-tail reader: the last lines (at most lineLimit) within the last
+  // byteLimit bytes of each log, combined (paths already resolved against
+  // the state home).
+  virtual JobLogs ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                           std::int64_t byteLimit, std::int64_t lineLimit) = 0;
+
+ protected:
+  DataAccess() = default;
+  DataAccess(const DataAccess&) = default;
+  DataAccess& operator=(const DataAccess&) = default;
+};
+
+}  // namespace orvik::monitor
