@@ -11,9 +11,9 @@
 
 #include "names.h"
 #include "tui/blocks.h"
-#include "tui/canvas.h"
 #include "tui/color.h"
 #include "tui/frame_encoder.h"
+#include "tui/line_chart.h"
 #include "tui/style.h"
 #include "tui/width.h"
 

@@ -7,7 +7,11 @@
 
 namespace orvik {
 
-bool IsPrintableRune(char32_t r) {
+namespace {
+
+// Whether a code point is printable: a letter, mark, number, punctuation or
+// symbol, or the ASCII space.
+bool isPrintableRune(char32_t r) {
   if (r == ' ') return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
     case UTF8PROC_CATEGORY_LU:
@@ -37,6 +41,8 @@ bool IsPrintableRune(char32_t r) {
       return false;
   }
 }
+
+}  // namespace
 
 std::string QuoteText(std::string_view text) {
   std::string out = "\"";
@@ -77,7 +83,7 @@ std::string QuoteText(std::string_view text) {
         out += "\\v";
         break;
       default:
-        if (IsPrintableRune(r)) {
+        if (isPrintableRune(r)) {
           out.append(text.substr(i, d.size));
         } else if (r < ' ' || r == 0x7F) {
           out += fmt::format("\\x{:02x}", static_cast<unsigned>(r));

@@ -11,8 +11,4 @@ namespace orvik {
 // \UHHHHHHHH); invalid UTF-8 bytes become \xHH. Printable Unicode is kept.
 std::string QuoteText(std::string_view text);
 
-// Whether a code point is printable: a letter, mark, number, punctuation or
-// symbol, or the ASCII space.
-bool IsPrintableRune(char32_t r);
-
 }  // namespace orvik

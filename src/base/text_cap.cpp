@@ -1,20 +1,14 @@
 #include "base/text_cap.h"
 
+#include "base/utf8.h"
+
 namespace orvik {
-
-namespace {
-
-bool isContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-}  // namespace
 
 std::size_t CharBoundaryBefore(std::string_view text, std::size_t at) {
   // text[at] is the first byte cut off: step back while it continues a
   // character, at most the three bytes a character can continue for, so
   // that invalid input cannot make the cut walk far.
-  for (int i = 0; i < 3 && at > 0 && isContinuation(text[at]); ++i) --at;
+  for (int i = 0; i < 3 && at > 0 && IsContinuationByte(text[at]); ++i) --at;
   return at;
 }
 

@@ -62,4 +62,21 @@ std::string RepairUTF8(std::string_view s) {
   return out;
 }
 
+std::size_t CountCodePoints(std::string_view s) {
+  std::size_t n = 0;
+  for (const char c : s) {
+    if (!IsContinuationByte(c)) ++n;
+  }
+  return n;
+}
+
+std::size_t CodePointPrefixSize(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t count = 0; pos < s.size() && count < n; ++count) {
+    ++pos;
+    while (pos < s.size() && IsContinuationByte(s[pos])) ++pos;
+  }
+  return pos;
+}
+
 }  // namespace orvik

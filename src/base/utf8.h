@@ -1,5 +1,6 @@
 #pragma once
-// Strict UTF-8 decoding, one code point at a time.
+// Strict UTF-8 decoding, one code point at a time, and counting code points
+// by their first bytes.
 
 #include <cstddef>
 #include <string>
@@ -26,5 +27,18 @@ void AppendRune(std::string& out, char32_t r);
 
 // The text with each invalid byte replaced by U+FFFD.
 std::string RepairUTF8(std::string_view s);
+
+// A byte that continues a code point (10xxxxxx) rather than starting one.
+inline constexpr bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The number of code points in s, counting every byte that is not a
+// continuation byte; no decoding, so an invalid byte counts as one.
+std::size_t CountCodePoints(std::string_view s);
+
+// The length in bytes of the first n code points of s: each one a byte and
+// the continuation bytes after it. s.size() when s holds fewer.
+std::size_t CodePointPrefixSize(std::string_view s, std::size_t n);
 
 }  // namespace orvik

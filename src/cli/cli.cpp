@@ -5,6 +5,7 @@
 
 #include "base/quote.h"
 #include "config/config.h"
+#include "json/string_literal.h"
 
 namespace orvik::cli {
 
@@ -19,21 +20,17 @@ void writeAll(std::FILE* f, std::string_view s) {
   std::fflush(f);
 }
 
-// JSON string literal for our own fixed texts.
-std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
+// The version record: {"name":"orvik","version":"<Version>"}.
+Result<std::string> versionJSON() {
+  std::string out = "{\"name\":";
+  AppendJSONString(out, "orvik");
+  out += ",\"version\":";
+  AppendJSONString(out, Version);
+  out += '}';
+  return out;
 }
 
 }  // namespace
-
-Result<std::string> versionJSON() {
-  return "{\"name\":" + jsonString("orvik") + ",\"version\":" + jsonString(Version) + "}";
-}
 
 int Main(int argc, char** argv) {
   if (argc < 2) {

@@ -10,9 +10,6 @@ namespace orvik::cli {
 // Runs the program for the given arguments and returns the process exit code.
 int Main(int argc, char** argv);
 
-// The version record: {"name":"orvik","version":"<Version>"}.
-Result<std::string> versionJSON();
-
 // Runs the monitor over the state home until the user quits; 0 or 1.
 int runMonitor(const std::string& home);
 

@@ -56,7 +56,10 @@ Environment Environment::Process() {
   return env;
 }
 
-Result<std::string> DefaultHome(const Environment& env) {
+namespace {
+
+// The user's home directory joined with ".orvik".
+Result<std::string> defaultHome(const Environment& env) {
   auto home = nonEmpty(env, "HOME");
   if (!home) {
     return Error::Wrap("resolve user home", Error("$HOME is not defined"));
@@ -64,10 +67,12 @@ Result<std::string> DefaultHome(const Environment& env) {
   return JoinPath(*home, ".orvik");
 }
 
+}  // namespace
+
 Result<std::string> CanonicalHome(const Environment& env) {
   auto orvik = nonEmpty(env, "ORVIK_HOME");
   auto kesset = nonEmpty(env, "KESSET_HOME");
-  if (!orvik && !kesset) return DefaultHome(env);
+  if (!orvik && !kesset) return defaultHome(env);
   if (orvik && !kesset) return resolveVar(env, "ORVIK_HOME", *orvik);
   if (!orvik && kesset) return resolveVar(env, "KESSET_HOME", *kesset);
   auto a = resolveVar(env, "ORVIK_HOME", *orvik);

@@ -55,9 +55,6 @@ struct Environment {
 // the user's home joined with ".orvik".
 Result<std::string> CanonicalHome(const Environment& env = Environment::Process());
 
-// The user's home directory joined with ".orvik".
-Result<std::string> DefaultHome(const Environment& env = Environment::Process());
-
 // The settings for a state home; touches no disk.
 Config DefaultConfig(const std::string& home);
 

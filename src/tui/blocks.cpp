@@ -64,6 +64,18 @@ std::string JoinHorizontal(const std::vector<std::string>& blocks) {
   return out;
 }
 
+std::string JoinLines(const std::vector<std::string>& blocks) {
+  std::size_t bytes = blocks.size();
+  for (const std::string& b : blocks) bytes += b.size();
+  std::string out;
+  out.reserve(bytes);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out += blocks[i];
+  }
+  return out;
+}
+
 std::string JoinVertical(const std::vector<std::string>& blocks) {
   if (blocks.empty()) return "";
   std::vector<Block> split;

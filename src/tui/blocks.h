@@ -15,6 +15,9 @@ std::string JoinHorizontal(const std::vector<std::string>& blocks);
 // widest line of all blocks.
 std::string JoinVertical(const std::vector<std::string>& blocks);
 
+// The blocks as they are, one under another: joined by "\n", no padding.
+std::string JoinLines(const std::vector<std::string>& blocks);
+
 // The block centred in a width x height box of spaces (an odd leftover
 // column or row goes to the right or bottom). Lines keep their alignment
 // inside the block. A block wider or taller than the box is not cut; it is

@@ -1,7 +1,6 @@
 #include "tui/color_profile.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace orvik::tui {
@@ -186,10 +185,6 @@ ColorProfile DetectColorProfile(const EnvLookup& env) {
     return ColorProfile::Ansi256;
   }
   return ColorProfile::Ansi16;
-}
-
-ColorProfile DetectColorProfile() {
-  return DetectColorProfile([](const char* name) { return std::getenv(name); });
 }
 
 int Ansi256Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

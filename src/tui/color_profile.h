@@ -21,8 +21,6 @@ using EnvLookup = std::function<const char*(const char*)>;
 // "24bit": TrueColor; a TERM ending in "-256color": Ansi256; anything else:
 // Ansi16.
 ColorProfile DetectColorProfile(const EnvLookup& env);
-// The same over the process environment.
-ColorProfile DetectColorProfile();
 
 // Nearest entry of the xterm 256-colour palette (16..255, the colour cube and
 // the grey ramp).

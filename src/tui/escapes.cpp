@@ -1,5 +1,7 @@
 #include "tui/escapes.h"
 
+#include <charconv>
+
 namespace orvik::tui {
 
 namespace {
@@ -38,6 +40,15 @@ std::size_t csiLength(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+void AppendMoveTo(std::string& out, std::size_t row, std::size_t col) {
+  char num[24];
+  out.append("\x1b[");
+  out.append(num, std::to_chars(num, num + sizeof num, row + 1).ptr);
+  out.push_back(';');
+  out.append(num, std::to_chars(num, num + sizeof num, col + 1).ptr);
+  out.push_back('H');
+}
+
 std::size_t EscapeLength(std::string_view text, std::size_t pos) {
   if (pos + 1 >= text.size()) return 1;
   const auto next = static_cast<unsigned char>(text[pos + 1]);
@@ -72,11 +83,11 @@ std::size_t EscapeLength(std::string_view text, std::size_t pos) {
 
 SgrKind ClassifySgr(std::string_view seq) {
   if (seq.size() < 3 || seq[0] != kEsc || seq[1] != '[' || seq.back() != 'm') {
-    return SgrKind::kNotSgr;
+    return SgrKind::NotSgr;
   }
   const std::string_view params = seq.substr(2, seq.size() - 3);
   for (char c : params) {
-    if ((c < '0' || c > '9') && c != ';' && c != ':') return SgrKind::kNotSgr;
+    if ((c < '0' || c > '9') && c != ';' && c != ':') return SgrKind::NotSgr;
   }
   // The first parameter decides whether the sequence starts with a reset; an
   // empty parameter means 0.
@@ -86,15 +97,15 @@ SgrKind ClassifySgr(std::string_view seq) {
   for (char c : first) {
     if (c != '0') zero = false;
   }
-  if (!zero) return SgrKind::kOther;
-  if (end == std::string_view::npos) return SgrKind::kReset;
+  if (!zero) return SgrKind::Other;
+  if (end == std::string_view::npos) return SgrKind::Reset;
   // "0;" with nothing after it still resets only.
   const std::string_view rest = params.substr(end + 1);
   bool onlyZeros = true;
   for (char c : rest) {
     if (c != '0' && c != ';') onlyZeros = false;
   }
-  return onlyZeros ? SgrKind::kReset : SgrKind::kResetThenMore;
+  return onlyZeros ? SgrKind::Reset : SgrKind::ResetThenMore;
 }
 
 }  // namespace orvik::tui

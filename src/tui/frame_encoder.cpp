@@ -1,21 +1,13 @@
 #include "tui/frame_encoder.h"
 
-#include <charconv>
 #include <cstdint>
 
+#include "tui/escapes.h"
 #include "tui/line_diff.h"
 
 namespace orvik::tui {
 
 namespace {
-
-constexpr std::string_view kSyncBegin = "\x1b[?2026h";
-constexpr std::string_view kSyncEnd = "\x1b[?2026l";
-constexpr std::string_view kAltOn = "\x1b[?1049h";
-constexpr std::string_view kAltOff = "\x1b[?1049l";
-constexpr std::string_view kResetStyle = "\x1b[0m";
-constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-constexpr std::string_view kClearLine = "\x1b[2K";
 
 std::string_view mouseOn(MouseMode m) {
   switch (m) {
@@ -41,14 +33,6 @@ std::string_view mouseOff(MouseMode m) {
   return "";
 }
 
-void moveTo(std::string& out, std::size_t row) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, row + 1);
-  out.append("\x1b[");
-  out.append(buf, res.ptr);
-  out.append(";1H");
-}
-
 }  // namespace
 
 FrameEncoder::FrameEncoder(ColorProfile profile, int height) : profile_(profile), height_(height) {}
@@ -71,7 +55,7 @@ void FrameEncoder::Encode(const View& view, std::string& out) {
 
 void FrameEncoder::encodeModes(const View& view, std::string& out) {
   if (view.altScreen != altScreen_) {
-    out.append(view.altScreen ? kAltOn : kAltOff);
+    out.append(view.altScreen ? kAltScreenOn : kAltScreenOff);
     altScreen_ = view.altScreen;
     repaint_ = true;  // the other screen holds something else entirely
   }
@@ -86,7 +70,7 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
   body_.clear();
   if (repaint_) {
     repaint_ = false;
-    body_.append(kResetStyle);
+    body_.append(kSgrReset);
     body_.append(kClearScreen);
     for (auto& l : lines_) l.clear();
   }
@@ -108,12 +92,12 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     if (lines_[row] != shown) {
       // A line that changed in a few cells (a clock) gets just those cells.
       if (lines_[row].empty() || !AppendLineChange(body_, row, lines_[row], shown)) {
-        moveTo(body_, row);
+        AppendMoveTo(body_, row, 0);
         // Erase first: the old line's length in cells is unknown here, and
         // erasing after the text would take the last column of a full line.
-        body_.append(kClearLine);
+        body_.append(kEraseLine);
         body_.append(shown);
-        body_.append(kResetStyle);
+        body_.append(kSgrReset);
       }
       lines_[row].assign(shown);
     }
@@ -123,8 +107,8 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
   }
   for (std::size_t r = row; r < lines_.size(); ++r) {
     if (lines_[r].empty()) continue;
-    moveTo(body_, r);
-    body_.append(kClearLine);
+    AppendMoveTo(body_, r, 0);
+    body_.append(kEraseLine);
     lines_[r].clear();
   }
   if (body_.empty()) return;

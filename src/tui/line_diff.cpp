@@ -1,6 +1,5 @@
 #include "tui/line_diff.h"
 
-#include <charconv>
 #include <cstdint>
 #include <vector>
 
@@ -10,10 +9,6 @@
 namespace orvik::tui {
 
 namespace {
-
-constexpr std::string_view kReset = "\x1b[0m";
-constexpr std::string_view kEraseToEnd = "\x1b[K";
-constexpr std::string_view kEraseLine = "\x1b[2K";
 
 // One character cell of a line (two columns for a wide character): where its
 // text lies, where it stands, and the styling in force for it.
@@ -52,26 +47,26 @@ bool parse(std::string_view line, stateTable& states, parsedLine& out) {
   std::string state;
   std::size_t stateIdx = 0;
   TextScanner scanner(line);
-  for (TextToken t = scanner.Next(); t.kind != TextToken::kEnd; t = scanner.Next()) {
-    if (t.kind == TextToken::kEscape) {
+  for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
+    if (t.kind == TextToken::Kind::Escape) {
       const std::string_view seq = line.substr(t.begin, t.end - t.begin);
       switch (ClassifySgr(seq)) {
-        case SgrKind::kNotSgr:
+        case SgrKind::NotSgr:
           return false;
-        case SgrKind::kReset:
+        case SgrKind::Reset:
           state.clear();
           break;
-        case SgrKind::kResetThenMore:
+        case SgrKind::ResetThenMore:
           state.assign(seq);
           break;
-        case SgrKind::kOther:
+        case SgrKind::Other:
           state.append(seq);
           break;
       }
       stateIdx = states.intern(state);
       continue;
     }
-    if (t.kind != TextToken::kCluster || t.width <= 0) return false;
+    if (t.kind != TextToken::Kind::Cluster || t.width <= 0) return false;
     const auto first = static_cast<unsigned char>(line[t.begin]);
     if (first < 0x20 || first == 0x7f) return false;
     out.cells.push_back(cell{t.begin, t.end, out.width, t.width, stateIdx});
@@ -92,17 +87,6 @@ struct run {
 };
 
 }  // namespace
-
-void AppendMoveTo(std::string& out, std::size_t row, std::size_t col) {
-  char num[24];
-  out.append("\x1b[");
-  out.append(num, std::to_chars(num, num + sizeof num, row + 1).ptr);
-  if (col > 0) {
-    out.push_back(';');
-    out.append(num, std::to_chars(num, num + sizeof num, col + 1).ptr);
-  }
-  out.push_back('H');
-}
 
 bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLine,
                       std::string_view newLine) {
@@ -150,7 +134,7 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
     const std::string& state = states.text(first.state);
     body.append(state);
     body.append(newLine.substr(first.begin, last.end - first.begin));
-    if (!state.empty() || last.state != first.state) body.append(kReset);
+    if (!state.empty() || last.state != first.state) body.append(kSgrReset);
     cursor = last.col + static_cast<std::size_t>(last.width);
   }
   if (after.width < before.width) {
@@ -161,7 +145,8 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
   // What a whole-line write would cost: move, erase, the line, reset.
   std::string whole;
   AppendMoveTo(whole, row, 0);
-  const std::size_t wholeBytes = whole.size() + kEraseLine.size() + newLine.size() + kReset.size();
+  const std::size_t wholeBytes =
+      whole.size() + kEraseLine.size() + newLine.size() + kSgrReset.size();
   if (body.size() >= wholeBytes) return false;
   out.append(body);
   return true;

@@ -19,7 +19,4 @@ namespace orvik::tui {
 bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLine,
                       std::string_view newLine);
 
-// The cursor motion to the start of column `col` of row `row` (both from 0).
-void AppendMoveTo(std::string& out, std::size_t row, std::size_t col);
-
 }  // namespace orvik::tui

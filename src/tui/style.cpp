@@ -79,11 +79,11 @@ void Style::renderLine(std::string& out, std::string_view line) const {
     const std::string_view seq = line.substr(esc, len);
     pos = esc + len;
     switch (ClassifySgr(seq)) {
-      case SgrKind::kReset:
+      case SgrKind::Reset:
         out += kSgrReset;
         reopen = true;
         break;
-      case SgrKind::kResetThenMore:
+      case SgrKind::ResetThenMore:
         // ESC[0;1m: reset, put this style back, then apply the inner rest so
         // it wins over the outer style.
         out += kSgrReset;
@@ -92,8 +92,8 @@ void Style::renderLine(std::string& out, std::string_view line) const {
         out += "\x1b[";
         out.append(seq.substr(seq.find(';') + 1));
         break;
-      case SgrKind::kOther:
-      case SgrKind::kNotSgr:
+      case SgrKind::Other:
+      case SgrKind::NotSgr:
         if (reopen) out += prefix_;
         reopen = false;
         out.append(seq);

@@ -55,18 +55,18 @@ TextToken TextScanner::Next() {
   const auto c = static_cast<unsigned char>(text_[pos_]);
   if (c == 0x1b) {
     pos_ += EscapeLength(text_, pos_);
-    t.kind = TextToken::kEscape;
+    t.kind = TextToken::Kind::Escape;
     t.end = pos_;
     return t;
   }
   if (c == '\n' || c == '\t') {
     ++pos_;
-    t.kind = c == '\n' ? TextToken::kNewline : TextToken::kTab;
+    t.kind = c == '\n' ? TextToken::Kind::Newline : TextToken::Kind::Tab;
     t.width = c == '\t' ? kTabWidth : 0;
     t.end = pos_;
     return t;
   }
-  t.kind = TextToken::kCluster;
+  t.kind = TextToken::Kind::Cluster;
   const DecodedRune head = DecodeRune(text_, pos_);
   pos_ += head.size;
   if (head.rune == kInvalidRune) {

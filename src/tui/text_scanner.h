@@ -10,8 +10,8 @@
 namespace orvik::tui {
 
 struct TextToken {
-  enum Kind { kEnd, kEscape, kCluster, kTab, kNewline };
-  Kind kind = kEnd;
+  enum class Kind { End, Escape, Cluster, Tab, Newline };
+  Kind kind = Kind::End;
   std::size_t begin = 0;  // byte offsets into the scanned text
   std::size_t end = 0;
   int width = 0;  // columns: clusters 0..2, tabs 4, everything else 0

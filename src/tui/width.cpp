@@ -14,8 +14,8 @@ int Width(std::string_view text) {
   for (;;) {
     line += scanner.SkipPlainASCII();
     const TextToken t = scanner.Next();
-    if (t.kind == TextToken::kEnd) break;
-    if (t.kind == TextToken::kNewline) {
+    if (t.kind == TextToken::Kind::End) break;
+    if (t.kind == TextToken::Kind::Newline) {
       widest = std::max(widest, line);
       line = 0;
     } else {
@@ -33,8 +33,8 @@ bool WidthExceeds(std::string_view text, int limit) {
     line += scanner.SkipPlainASCII(static_cast<std::size_t>(std::max(limit - line, 0)) + 1);
     if (line > limit) return true;
     const TextToken t = scanner.Next();
-    if (t.kind == TextToken::kEnd) return false;
-    if (t.kind == TextToken::kNewline) {
+    if (t.kind == TextToken::Kind::End) return false;
+    if (t.kind == TextToken::Kind::Newline) {
       line = 0;
     } else {
       line += t.width;
@@ -63,20 +63,20 @@ void AppendCutLine(std::string& out, std::string_view line, int width) {
   std::size_t keep = 0;       // bytes up to and including the last cluster that fits
   for (;;) {
     const TextToken t = scanner.Next();
-    if (t.kind == TextToken::kEnd) {
+    if (t.kind == TextToken::Kind::End) {
       out.append(line);  // everything fits
       return;
     }
-    if (t.kind == TextToken::kEscape) {
+    if (t.kind == TextToken::Kind::Escape) {
       switch (ClassifySgr(line.substr(t.begin, t.end - t.begin))) {
-        case SgrKind::kReset:
+        case SgrKind::Reset:
           styled = false;
           break;
-        case SgrKind::kResetThenMore:
-        case SgrKind::kOther:
+        case SgrKind::ResetThenMore:
+        case SgrKind::Other:
           styled = true;
           break;
-        case SgrKind::kNotSgr:
+        case SgrKind::NotSgr:
           break;
       }
       continue;

@@ -21,11 +21,11 @@ class Row {
 
   void Apply(std::string_view bytes) {
     TextScanner scanner(bytes);
-    for (TextToken t = scanner.Next(); t.kind != TextToken::kEnd; t = scanner.Next()) {
+    for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
       const std::string_view tok = bytes.substr(t.begin, t.end - t.begin);
-      if (t.kind == TextToken::kEscape) {
+      if (t.kind == TextToken::Kind::Escape) {
         escape(tok);
-      } else if (t.kind == TextToken::kCluster && col_ < static_cast<int>(cells_.size())) {
+      } else if (t.kind == TextToken::Kind::Cluster && col_ < static_cast<int>(cells_.size())) {
         cells_[static_cast<std::size_t>(col_)] = {std::string(tok), sgr_};
         for (int k = 1; k < t.width && col_ + k < static_cast<int>(cells_.size()); ++k) {
           cells_[static_cast<std::size_t>(col_ + k)] = {"<wide>", sgr_};

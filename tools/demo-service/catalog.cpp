@@ -21,16 +21,16 @@ struct RunRecord {
 };
 
 std::string runJSON(DemoRandom& rng, const RunRecord& r) {
-  JsonObject git;
+  JsonWriter git;
   git.Str("branch", r.branch).Str("commit", rng.Hex(40)).Str("repository", r.repository);
-  JsonObject run;
+  JsonWriter run;
   run.Str("author", r.author)
       .Str("hostname", r.host)
       .Raw("git", git.Text())
       .Int("cpu_count", r.cpus)
       .Str("python", "3.11.9");
   if (*r.gpu != '\0') {
-    run.Raw("gpus", "[" + JsonObject().Str("name", r.gpu).Int("memory_mb", 81920).Text() + "]");
+    run.Raw("gpus", "[" + JsonWriter().Str("name", r.gpu).Int("memory_mb", 81920).Text() + "]");
   } else {
     run.Raw("gpus", "[]");
   }
@@ -201,7 +201,7 @@ DemoWorld BuildCatalog(DemoRandom& rng, Millis now) {
     s.remoteID = std::move(remote);
     s.remoteJobID = std::move(id);
     s.status = std::move(status);
-    s.payloadJSON = JsonObject().Str("name", name).Str("command", command).Text();
+    s.payloadJSON = JsonWriter().Str("name", name).Str("command", command).Text();
     s.createdAt = Timestamp(ago(createdMin));
     s.updatedAt = Timestamp(ago(createdMin / 2));
     s.stateEpoch = epoch;

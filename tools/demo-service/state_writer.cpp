@@ -71,7 +71,7 @@ void bindOptionalInt(SQLite::Statement& st, int index, const std::optional<std::
 
 std::string mirrorLine(const DemoJob& job, const std::string& eventID, std::int64_t seq,
                        const DemoEvent& e) {
-  return JsonObject()
+  return JsonWriter()
              .Str("event_id", eventID)
              .Str("job_id", job.id)
              .Int("seq", seq)

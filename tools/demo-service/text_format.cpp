@@ -1,6 +1,6 @@
 #include "text_format.h"
 
-#include "base/json_string.h"
+#include "json/string_literal.h"
 
 #include <fmt/format.h>
 
@@ -37,24 +37,24 @@ std::string JsonNumber(double value, int decimals) {
   return text;
 }
 
-JsonObject& JsonObject::Raw(std::string_view key, std::string encodedValue) {
+JsonWriter& JsonWriter::Raw(std::string_view key, std::string encodedValue) {
   members_.emplace_back(std::string(key), std::move(encodedValue));
   return *this;
 }
 
-JsonObject& JsonObject::Str(std::string_view key, std::string_view value) {
+JsonWriter& JsonWriter::Str(std::string_view key, std::string_view value) {
   return Raw(key, JsonString(value));
 }
 
-JsonObject& JsonObject::Num(std::string_view key, double value, int decimals) {
+JsonWriter& JsonWriter::Num(std::string_view key, double value, int decimals) {
   return Raw(key, JsonNumber(value, decimals));
 }
 
-JsonObject& JsonObject::Int(std::string_view key, std::int64_t value) {
+JsonWriter& JsonWriter::Int(std::string_view key, std::int64_t value) {
   return Raw(key, std::to_string(value));
 }
 
-std::string JsonObject::Text() const {
+std::string JsonWriter::Text() const {
   std::string out = "{";
   for (size_t i = 0; i < members_.size(); ++i) {
     if (i > 0) out.push_back(',');

@@ -25,12 +25,12 @@ std::string JsonNumber(double value, int decimals = 6);
 
 // Builds one JSON object from already encoded member values, in the order
 // added.
-class JsonObject {
+class JsonWriter {
  public:
-  JsonObject& Raw(std::string_view key, std::string encodedValue);
-  JsonObject& Str(std::string_view key, std::string_view value);
-  JsonObject& Num(std::string_view key, double value, int decimals = 6);
-  JsonObject& Int(std::string_view key, std::int64_t value);
+  JsonWriter& Raw(std::string_view key, std::string encodedValue);
+  JsonWriter& Str(std::string_view key, std::string_view value);
+  JsonWriter& Num(std::string_view key, double value, int decimals = 6);
+  JsonWriter& Int(std::string_view key, std::int64_t value);
   std::string Text() const;
 
  private:

@@ -54,7 +54,7 @@ StepOutput TrainingStep(TrainingPlan& plan, DemoRandom& rng, Millis at) {
     out.failed = true;
     out.events.push_back(
         event(at, "error", "RuntimeError: device out of memory (tried to allocate 2.00 GiB)",
-              JsonObject().Int("_step", step).Num("allocated_gib", 78.6, 1).Text(), "error"));
+              JsonWriter().Int("_step", step).Num("allocated_gib", 78.6, 1).Text(), "error"));
     out.stderrText = fmt::format(
         "Traceback (most recent call last):\n"
         "  File \"train.py\", line 214, in <module>\n"
@@ -68,7 +68,7 @@ StepOutput TrainingStep(TrainingPlan& plan, DemoRandom& rng, Millis at) {
 
   if (!plan.metrics) {
     out.events.push_back(event(at, "progress", fmt::format("batch {}/{}", step, plan.total),
-                               JsonObject().Int("current", step).Int("total", plan.total).Text()));
+                               JsonWriter().Int("current", step).Int("total", plan.total).Text()));
     out.stdoutText = fmt::format("[{}] batch {}/{} done\n", clockText(at), step, plan.total);
     out.finished = step >= plan.total;
     return out;
@@ -78,7 +78,7 @@ StepOutput TrainingStep(TrainingPlan& plan, DemoRandom& rng, Millis at) {
   const double accuracy = std::clamp(trainAccuracy(plan, s) + 0.01 * rng.Noise(), 0.0, 1.0);
   const double lr = learningRate(plan, s);
   out.events.push_back(event(at, "metric", "",
-                             JsonObject()
+                             JsonWriter()
                                  .Num("loss", loss, 4)
                                  .Num("accuracy", accuracy, 4)
                                  .Num("learning_rate", lr, 8)
@@ -91,14 +91,14 @@ StepOutput TrainingStep(TrainingPlan& plan, DemoRandom& rng, Millis at) {
   if (plan.progressEvery > 0 && (step % plan.progressEvery == 0 || step == plan.total)) {
     out.events.push_back(event(
         at, "progress", fmt::format("step {}/{}", step, plan.total),
-        JsonObject().Int("current", step).Int("total", plan.total).Str("stage", "train").Text()));
+        JsonWriter().Int("current", step).Int("total", plan.total).Str("stage", "train").Text()));
   }
   if (plan.evalEvery > 0 && step % plan.evalEvery == 0) {
     const double evalLoss = trainLoss(plan, s) * (1.08 + 0.02 * rng.Noise());
     const double evalAccuracy =
         std::clamp(trainAccuracy(plan, s) * 0.97 + 0.005 * rng.Noise(), 0.0, 1.0);
     out.events.push_back(event(at, "metric", fmt::format("eval at step {}", step),
-                               JsonObject()
+                               JsonWriter()
                                    .Num("loss", evalLoss, 4)
                                    .Num("accuracy", evalAccuracy, 4)
                                    .Int("_step", step)
@@ -106,7 +106,7 @@ StepOutput TrainingStep(TrainingPlan& plan, DemoRandom& rng, Millis at) {
                                    .Text()));
     const std::string checkpoint = fmt::format("checkpoints/step_{:06}.pt", step);
     out.events.push_back(event(at, "checkpoint", "saved " + checkpoint,
-                               JsonObject().Str("path", checkpoint).Int("_step", step).Text()));
+                               JsonWriter().Str("path", checkpoint).Int("_step", step).Text()));
     out.stdoutText += fmt::format("[{}] eval loss={:.4f} acc={:.4f}; saved {}\n", clockText(at),
                                   evalLoss, evalAccuracy, checkpoint);
   }
@@ -122,7 +122,7 @@ StepOutput StartOutput(const DemoJob& job, Millis at) {
   StepOutput out;
   out.events.push_back(event(
       at, "status", "started",
-      JsonObject().Int("pid", job.pid.value_or(0)).Str("command", job.command).Text(), "info"));
+      JsonWriter().Int("pid", job.pid.value_or(0)).Str("command", job.command).Text(), "info"));
   out.stdoutText = fmt::format("[{}] starting: {}\n", clockText(at), job.command);
   return out;
 }
@@ -130,7 +130,7 @@ StepOutput StartOutput(const DemoJob& job, Millis at) {
 StepOutput EndOutput(const DemoJob& job, const std::string& status, Millis at) {
   StepOutput out;
   const std::int64_t code = job.exitCode.value_or(0);
-  out.events.push_back(event(at, "status", status, JsonObject().Int("exit_code", code).Text(),
+  out.events.push_back(event(at, "status", status, JsonWriter().Int("exit_code", code).Text(),
                              status == "completed" ? "info" : "warning"));
   out.stdoutText = fmt::format("[{}] {} (exit {})\n", clockText(at), status, code);
   return out;

@@ -17,6 +17,23 @@ bool isAny(const std::string& k, std::initializer_list<const char*> names) {
   return false;
 }
 
+// Moves the keyboard focus delta places around the cycle of panels.
+void cycleFocus(Model& m, int delta);
+
+// The up and down actions for the current keyboard focus.
+void moveUp(Model& m);
+void moveDown(Model& m);
+
+// Pins or unpins the selected job.
+void togglePinSelected(Model& m);
+
+// Open or close the event pane and the slowest-runs pane.
+void toggleEvents(Model& m);
+void toggleSlowest(Model& m);
+
+// Returns every chart to its automatic window, without crosshairs.
+void resetLiveTail(Model& m);
+
 }  // namespace
 
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
@@ -77,6 +94,8 @@ std::pair<Model, Cmd> toggleLogs(Model m) {
   Cmd tail = logTailCmd(m);
   return {std::move(m), std::move(tail)};
 }
+
+namespace {
 
 void cycleFocus(Model& m, int delta) {
   const int next = ((static_cast<int>(m.focus) + delta) % focusCount + focusCount) % focusCount;
@@ -148,5 +167,7 @@ void resetLiveTail(Model& m) {
   m.views.clear();
   m.crosshair.clear();
 }
+
+}  // namespace
 
 }  // namespace orvik::monitor

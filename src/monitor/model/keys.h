@@ -17,21 +17,4 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key);
 // Opens or closes the log pane; opening asks for the selected job's tail.
 std::pair<Model, Cmd> toggleLogs(Model m);
 
-// Moves the keyboard focus delta places around the cycle of panels.
-void cycleFocus(Model& m, int delta);
-
-// The up and down actions for the current keyboard focus.
-void moveUp(Model& m);
-void moveDown(Model& m);
-
-// Pins or unpins the selected job.
-void togglePinSelected(Model& m);
-
-// Open or close the event pane and the slowest-runs pane.
-void toggleEvents(Model& m);
-void toggleSlowest(Model& m);
-
-// Returns every chart to its automatic window, without crosshairs.
-void resetLiveTail(Model& m);
-
 }  // namespace orvik::monitor

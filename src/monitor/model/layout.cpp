@@ -10,6 +10,9 @@ int ceilDiv(int a, int b) {
   return (a + b - 1) / b;
 }
 
+// The narrow variant of the body row: jobs on top, one column of charts below.
+layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, int width);
+
 }  // namespace
 
 int clamp(int v, int lo, int hi) {
@@ -86,6 +89,8 @@ layout computeLayout(const Model& m) {
   return l;
 }
 
+namespace {
+
 layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, int width) {
   l.narrow = true;
   const int bodyH = bodyBottom - bodyTop;
@@ -101,6 +106,8 @@ layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, i
   l.metrics = {};
   return l;
 }
+
+}  // namespace
 
 std::vector<chartRect> chartRects(const Model& m, rect area, int cols) {
   std::vector<chartRect> out;

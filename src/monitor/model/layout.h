@@ -62,9 +62,6 @@ inline constexpr int twoChartColumnsW = 84;
 // before the first window size and on a terminal below the minimum size.
 layout computeLayout(const Model& m);
 
-// The narrow variant of the body row: jobs on top, one column of charts below.
-layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, int width);
-
 // The chart cells of an area, filled row by row in metric order; metrics that
 // do not fit get no cell.
 std::vector<chartRect> chartRects(const Model& m, rect area, int cols);

@@ -148,11 +148,7 @@ std::string renderCharts(const Model& m, const layout& l) {
     }
   }
 
-  std::string grid;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) grid += '\n';
-    grid += rows[i];
-  }
+  std::string grid = tui::JoinLines(rows);
   if (l.charts.size() < m.metrics.size()) {
     grid += '\n';
     grid += tui::Style().Faint().Render(

@@ -13,7 +13,7 @@
 #include "monitor/model/model.h"
 #include "monitor/records/records.h"
 #include "monitor/series/downsample.h"
-#include "tui/canvas.h"
+#include "tui/line_chart.h"
 #include "tui/style.h"
 
 namespace orvik::monitor {

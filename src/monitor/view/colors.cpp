@@ -28,9 +28,14 @@ std::string statusIcon(std::string_view status) {
   return "?";
 }
 
+namespace {
+
+// Bold in titleColor: the style of every ordinary panel title.
 tui::Style titleStyle(bool dark) {
   return tui::Style().Bold().Foreground(titleColor(dark));
 }
+
+}  // namespace
 
 std::string styledTitle(std::string_view title, bool dark) {
   return titleStyle(dark).Render(title);

@@ -20,8 +20,6 @@ tui::Color statusColor(std::string_view status, bool dark);
 // One glyph per status; anything else is "?".
 std::string statusIcon(std::string_view status);
 
-// Bold in titleColor: the style of every ordinary panel title.
-tui::Style titleStyle(bool dark);
 std::string styledTitle(std::string_view title, bool dark);
 
 }  // namespace orvik::monitor

@@ -55,6 +55,15 @@ std::string runtimeText(const JobSummary& j) {
   return formatAgeOfSeconds(DurationSeconds(j).value_or(0));
 }
 
+std::string renderLogs(const Model& m, const rect& r);
+
+// The index range [start, end) of count lines that renderScrollPane shows.
+std::pair<std::size_t, std::size_t> scrollWindow(const Model& m, std::size_t count, const rect& r);
+
+// The pane frame around lines already cut to what it shows.
+std::string framePane(const Model& m, std::string_view title, const std::vector<std::string>& shown,
+                      const rect& r);
+
 }  // namespace
 
 std::string renderLower(const Model& m, const rect& r) {
@@ -111,6 +120,8 @@ std::vector<std::string> eventLines(const std::vector<Event>& events, int w) {
   return lines;
 }
 
+namespace {
+
 std::string renderLogs(const Model& m, const rect& r) {
   const std::string id = m.selectedJobID();
   std::string title = "Logs · " + safeText(id);
@@ -138,6 +149,8 @@ std::pair<std::size_t, std::size_t> scrollWindow(const Model& m, std::size_t cou
   return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
 }
 
+}  // namespace
+
 std::string renderScrollPane(const Model& m, std::string_view title,
                              const std::vector<std::string>& lines, const rect& r) {
   const auto [start, end] = scrollWindow(m, lines.size(), r);
@@ -146,6 +159,8 @@ std::string renderScrollPane(const Model& m, std::string_view title,
                                             lines.begin() + static_cast<std::ptrdiff_t>(end)),
                    r);
 }
+
+namespace {
 
 std::string framePane(const Model& m, std::string_view title, const std::vector<std::string>& shown,
                       const rect& r) {
@@ -161,6 +176,8 @@ std::string framePane(const Model& m, std::string_view title, const std::vector<
   }
   return panelBox(r, styledTitle(title, m.dark), content);
 }
+
+}  // namespace
 
 std::vector<JobSummary> slowestJobs(const Model& m, int n) {
   std::vector<ranked> rows;

@@ -26,7 +26,6 @@ struct ranked {
 std::string renderLower(const Model& m, const rect& r);
 
 std::string renderEvents(const Model& m, const rect& r);
-std::string renderLogs(const Model& m, const rect& r);
 std::string renderSlowest(const Model& m, const rect& r);
 
 // One table line per event for an inner width w: time, sequence, type,
@@ -38,13 +37,6 @@ std::vector<std::string> eventLines(const std::vector<Event>& events, int w);
 // copy of lowerScroll; "(no entries)" when nothing is visible.
 std::string renderScrollPane(const Model& m, std::string_view title,
                              const std::vector<std::string>& lines, const rect& r);
-
-// The index range [start, end) of count lines that renderScrollPane shows.
-std::pair<std::size_t, std::size_t> scrollWindow(const Model& m, std::size_t count, const rect& r);
-
-// The pane frame around lines already cut to what it shows.
-std::string framePane(const Model& m, std::string_view title, const std::vector<std::string>& shown,
-                      const rect& r);
 
 // At most n finished local runs, slowest first; equal run times put the later
 // UpdatedAt first.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf8.h"
 #include "json/json.h"
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
@@ -15,6 +16,7 @@
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
 #include "monitor/view/text.h"
+#include "tui/blocks.h"
 #include "tui/style.h"
 
 namespace orvik::monitor {
@@ -39,15 +41,8 @@ std::string textOf(const JsonObject& obj, std::string_view key) {
 
 // The first n code points of s, or nothing when s is shorter than that.
 std::optional<std::string> firstChars(const std::string& s, int n) {
-  std::size_t pos = 0;
-  int count = 0;
-  while (pos < s.size() && count < n) {
-    ++pos;
-    while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
-    ++count;
-  }
-  if (count < n) return std::nullopt;
-  return s.substr(0, pos);
+  if (CountCodePoints(s) < static_cast<std::size_t>(n)) return std::nullopt;
+  return s.substr(0, CodePointPrefixSize(s, static_cast<std::size_t>(n)));
 }
 
 std::string gitRow(const JsonObject& run) {
@@ -190,12 +185,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     }
   }
 
-  std::string content;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) content += "\n";
-    content += lines[i];
-  }
-  return panelBox(r, title, content);
+  return panelBox(r, title, tui::JoinLines(lines));
 }
 
 }  // namespace orvik::monitor

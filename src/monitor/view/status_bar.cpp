@@ -37,12 +37,13 @@ constexpr const char* helpLines[] = {
     "q or ctrl+c      quit",
 };
 
-}  // namespace
-
+// (foreground, background) of the status line.
 std::pair<tui::Color, tui::Color> statusBarColors(bool dark) {
   if (dark) return {tui::Color::Hex("#e8eaed"), tui::Color::Hex("#3a3f45")};
   return {tui::Color::Hex("#20242a"), tui::Color::Hex("#dfe3e8")};
 }
+
+}  // namespace
 
 std::string refreshAge(std::chrono::system_clock::time_point t,
                        std::chrono::system_clock::time_point now) {

@@ -14,8 +14,6 @@ namespace orvik::monitor {
 
 // A rule line and the status line, both as wide as l.lower.
 std::string renderStatusBar(const Model& m, const layout& l);
-// (foreground, background) of the status line.
-std::pair<tui::Color, tui::Color> statusBarColors(bool dark);
 // "–" for the zero time, "%dms" below a second, else "%.1fs".
 std::string refreshAge(std::chrono::system_clock::time_point t,
                        std::chrono::system_clock::time_point now);

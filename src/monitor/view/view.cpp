@@ -37,10 +37,16 @@ tui::View View(const Model& m) {
   return v;
 }
 
+namespace {
+
+// The message centred in the full terminal, or unchanged while the size is
+// unknown.
 std::string centered(const Model& m, std::string_view message) {
   if (m.width <= 0 || m.height <= 0) return std::string(message);
   return tui::Place(m.width, m.height, message);
 }
+
+}  // namespace
 
 std::string render(const Model& m) {
   if (!m.ready) return centered(m, "loading orvik monitor…");
@@ -82,12 +88,7 @@ std::string render(const Model& m) {
   parts.push_back(padToHeight(lowerPane, l.lower.h));
   parts.push_back(status);
 
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += parts[i];
-  }
-  return out;
+  return tui::JoinLines(parts);
 }
 
 }  // namespace orvik::monitor

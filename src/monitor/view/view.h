@@ -14,8 +14,5 @@ namespace orvik::monitor {
 tui::View View(const Model& m);
 // The frame text; no trailing newline.
 std::string render(const Model& m);
-// The message centred in the full terminal, or unchanged while the size is
-// unknown.
-std::string centered(const Model& m, std::string_view message);
 
 }  // namespace orvik::monitor

@@ -18,7 +18,7 @@
 #include "monitor/model/chart_window.h"
 #include "monitor/model/palette.h"
 #include "monitor/view/plain_text.h"
-#include "tui/canvas.h"
+#include "tui/line_chart.h"
 
 namespace orvik::monitor {
 namespace {

@@ -1,4 +1,4 @@
-#include "tui/canvas.h"
+#include "tui/line_chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,8 +260,8 @@ void LineChart::DrawRune(double x, double y, std::string_view glyph, const Style
   std::string text = " ";
   bool wide = false;
   TextScanner scanner(glyph);
-  for (TextToken t = scanner.Next(); t.kind != TextToken::kEnd; t = scanner.Next()) {
-    if (t.kind == TextToken::kCluster && t.width > 0) {
+  for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
+    if (t.kind == TextToken::Kind::Cluster && t.width > 0) {
       text = std::string(glyph.substr(t.begin, t.end - t.begin));
       wide = t.width == 2;
       break;

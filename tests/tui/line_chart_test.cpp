@@ -1,4 +1,4 @@
-#include "tui/canvas.h"
+#include "tui/line_chart.h"
 
 #include <gtest/gtest.h>
 
