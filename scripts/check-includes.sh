@@ -38,7 +38,7 @@ fixtures:              monitor/records config
 e2e:                   support fixtures
 bench:                 monitor/view monitor/sources fixtures
 fuzz:                  monitor/view monitor/sources
-demo:                  base
+demo:                  base json
 tui-example:           tui
 tests/monitor/model:   monitor/sources
 tests/monitor/sources: monitor/model
