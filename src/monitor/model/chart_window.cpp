@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "monitor/model/chart_modes.h"
 #include "monitor/model/palette.h"
 
 namespace orvik::monitor {
@@ -39,9 +40,9 @@ std::optional<xWindow> autoWindow(const Model& m, int idx) {
   const std::string& metric = m.metrics[static_cast<size_t>(idx)];
   std::optional<xWindow> out;
   for (const auto& job : visibleOverlayJobs(m, metric)) {
-    auto it = m.points.find(SeriesKey{job.JobID, metric});
-    if (it == m.points.end()) continue;
-    for (const auto& p : it->second) {
+    const chartSeriesRef s = chartSeries(m, job.JobID, metric);
+    if (s.shown == nullptr) continue;
+    for (const auto& p : *s.shown) {
       if (!std::isfinite(p.X)) continue;
       if (!out) {
         out = xWindow{p.X, p.X};

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "monitor/model/chart_modes.h"
 #include "monitor/model/chart_window.h"
 #include "monitor/model/commands.h"
 
@@ -77,6 +78,8 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
     toggleEvents(m);
   } else if (k == "s") {
     toggleSlowest(m);
+  } else {
+    handleChartModeKey(m, k);
   }
   return {std::move(m), Cmd{}};
 }
@@ -166,6 +169,7 @@ void resetLiveTail(Model& m) {
   m.liveTail = true;
   m.views.clear();
   m.crosshair.clear();
+  forgetOtherAxes(m);
 }
 
 }  // namespace

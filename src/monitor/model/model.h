@@ -2,6 +2,7 @@
 // The dashboard's whole state. The model is a value: Update works on a copy
 // and returns it changed; commands never touch it.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,12 +10,15 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "config/config.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
+#include "monitor/series/series_transform.h"
+#include "monitor/series/series_transform_cache.h"
 #include "monitor/series/stored_series.h"
 
 namespace orvik::monitor {
@@ -22,6 +26,13 @@ namespace orvik::monitor {
 // Which panel the up and down keys act on.
 enum class focus : int { focusJobs = 0, focusCharts = 1, focusLower = 2 };
 inline constexpr int focusCount = 3;
+
+// The chart windows and crosshairs of one x axis, kept while another axis is
+// shown.
+struct axisWindows {
+  std::unordered_map<int, std::pair<double, double>> views;
+  std::unordered_map<int, double> crosshair;
+};
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -57,6 +68,12 @@ struct Model {
   bool liveTail = true;
   std::unordered_map<int, std::pair<double, double>> views;
   std::unordered_map<int, double> crosshair;
+  // How charts show their series (chart_modes.h); all off in a new model.
+  int smoothing = 0;
+  chartAxis axis = chartAxis::step;
+  std::unordered_set<std::string> logMetrics;
+  std::array<axisWindows, chartAxisCount> otherAxes;
+  std::shared_ptr<SeriesTransformCache> transforms = std::make_shared<SeriesTransformCache>();
   enum focus focus = focus::focusJobs;
   bool showEvents = true;
   bool showLogs = false;

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "monitor/model/chart_modes.h"
 #include "monitor/model/palette.h"
 #include "monitor/view/compact_fmt.h"
 #include "monitor/view/text.h"
@@ -13,9 +16,53 @@
 
 namespace orvik::monitor {
 
+namespace {
+
+// What the modes leave out or change, after the metric name: the smoothing
+// weight, the raw values a log axis cannot draw, and the points a time axis
+// has no time for.
+std::string modeNotes(const Model& m, const std::string& metric, const SeriesMode& mode,
+                      const std::vector<drawJob>& draw) {
+  std::int64_t nonPositive = 0;
+  std::int64_t untimed = 0;
+  for (const drawJob& dj : draw) {
+    const chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    if (ref.transformed == nullptr) continue;
+    nonPositive += ref.transformed->nonPositive;
+    untimed += ref.transformed->untimed;
+  }
+  std::string out;
+  if (mode.smoothing > 0) out += fmt::format("  smooth {:g}", smoothingWeight(mode.smoothing));
+  if (mode.log && nonPositive > 0) out += fmt::format("  {} ≤0 hidden", nonPositive);
+  if (untimed > 0) out += fmt::format("  {} untimed", untimed);
+  return tui::Style().Faint().Render(out);
+}
+
+// The latest visible value of the job: as stored, followed by the smoothed
+// value in parentheses while smoothing is on.
+std::optional<std::string> readoutValue(const Model& m, const std::string& jobID,
+                                        const std::string& metric, double minX, double maxX) {
+  const chartSeriesRef ref = chartSeries(m, jobID, metric);
+  if (ref.shown == nullptr) return std::nullopt;
+  const std::vector<Point>& pts = ref.shown->Points();
+  for (std::size_t i = pts.size(); i-- > 0;) {
+    if (!(minX <= pts[i].X && pts[i].X <= maxX)) continue;
+    if (ref.transformed == nullptr) return compactFmt(pts[i].Y);
+    const TransformedSeries& t = *ref.transformed;
+    std::string out = compactFmt(t.rawValue[i]);
+    if (m.smoothing > 0) out += " (" + compactFmt(t.shownValue[i]) + ")";
+    return out;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string chartTitle(const Model& m, const std::string& metric, const std::vector<drawJob>& draw,
                        int hidden, double minX, double maxX, int width) {
   std::string line = tui::Style().Bold().Render(safeText(metric));
+  const SeriesMode mode = chartMode(m, metric);
+  if (!mode.Off()) line += modeNotes(m, metric, mode, draw);
 
   // One line needs no key; its colour says nothing the readout does not.
   if (draw.size() >= 2) {
@@ -39,11 +86,11 @@ std::string chartTitle(const Model& m, const std::string& metric, const std::vec
   if (!selID.empty()) {
     for (const drawJob& dj : draw) {
       if (dj.job.JobID != selID) continue;
-      if (const auto p = lastVisiblePoint(m, selID, metric, minX, maxX)) {
+      if (const auto value = readoutValue(m, selID, metric, minX, maxX)) {
         line += "  ";
         line += tui::Style()
                     .Foreground(slotColor(dj.slot, m.dark))
-                    .Render(safeText(DisplayName(dj.job)) + ": " + compactFmt(p->Y));
+                    .Render(safeText(DisplayName(dj.job)) + ": " + *value);
       }
       break;
     }
@@ -77,9 +124,9 @@ int jobOrder(const Model& m, const JobSummary& job) {
 
 std::optional<Point> lastVisiblePoint(const Model& m, const std::string& jobID,
                                       const std::string& metric, double minX, double maxX) {
-  const auto it = m.points.find(SeriesKey{jobID, metric});
-  if (it == m.points.end()) return std::nullopt;
-  const std::vector<Point>& pts = it->second;
+  const chartSeriesRef ref = chartSeries(m, jobID, metric);
+  if (ref.shown == nullptr) return std::nullopt;
+  const std::vector<Point>& pts = ref.shown->Points();
   for (auto p = pts.rbegin(); p != pts.rend(); ++p) {
     if (minX <= p->X && p->X <= maxX) return *p;
   }

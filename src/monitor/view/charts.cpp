@@ -12,6 +12,7 @@
 #include "monitor/model/palette.h"
 #include "monitor/series/downsample.h"
 #include "monitor/series/kept_digest.h"
+#include "monitor/view/axis_labels.h"
 #include "monitor/view/chart_title.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
@@ -127,6 +128,40 @@ const Point* nearestIn(const std::vector<Point>& pts, double target) {
   return best;
 }
 
+// The raw lines beneath smoothed ones: each drawn series' raw points inside
+// the window, read through its digest when the window holds them all. Their
+// y range widens dom's, so the raw spikes stay on the chart.
+std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double maxX,
+                                  double gapFactor) {
+  std::vector<seriesPts> out;
+  yRange range;
+  for (const seriesPts& s : dom.series) {
+    if (s.transformed == nullptr || s.transformed->raw.empty()) continue;
+    const StoredSeries& raw = s.transformed->raw;
+    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed};
+    const std::shared_ptr<const KeptDigest>& kept = raw.Digest();
+    if (kept != nullptr && kept->Digested() && minX <= kept->Digest().minX &&
+        kept->Digest().maxX <= maxX) {
+      f.all = &raw.Points();
+      f.starts = kept->SegmentStarts(raw.Points(), gapFactor);
+      f.digest = std::shared_ptr<const SeriesDigest>(kept, &kept->Digest());
+      range.merge(kept->Digest().minY, kept->Digest().maxY);
+    } else {
+      for (const Point& p : raw) {
+        if (!(minX <= p.X && p.X <= maxX)) continue;
+        f.pts.push_back(&p);
+        range.add(p.Y);
+      }
+    }
+    out.push_back(std::move(f));
+  }
+  if (range.any) {
+    dom.minY = std::min(dom.minY, range.lo);
+    dom.maxY = std::max(dom.maxY, range.hi);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string renderCharts(const Model& m, const layout& l) {
@@ -179,10 +214,18 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
   // Below this there is no room for labels, axes and a plot of any use.
   if (canvasW < 10 || canvasH < 3) return panelBox(cr, title, "");
 
-  const chartDomainResult dom =
+  chartDomainResult dom =
       walked ? std::move(walked->domain) : chartDomain(m, jobs.draw, metric, minX, maxX);
-  tui::LineChart canvas = newChart(canvasW, canvasH, minX, maxX, dom.minY, dom.maxY);
+  const SeriesMode mode = chartMode(m, metric);
+  const std::vector<seriesPts> faint =
+      mode.smoothing > 0 ? faintLines(dom, minX, maxX, m.cfg.GapFactor) : std::vector<seriesPts>{};
+  tui::LineChart canvas = newChart(canvasW, canvasH, minX, maxX, dom.minY, dom.maxY,
+                                   mode.Off() ? chartLabels{} : labelsFor(mode, minX, maxX));
   canvas.DrawAxes();
+
+  for (const seriesPts& f : faint) {
+    drawSeriesLine(m, canvas, f, tui::Style().Foreground(slotColor(f.dj.slot, m.dark)).Faint());
+  }
 
   // Pinned lines go last so that they stay visible where lines cross.
   for (const seriesPts& s : dom.series) {
@@ -270,13 +313,13 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   };
   yRange range;
   for (const drawJob& dj : draw) {
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr};
-    const auto it = m.points.find(SeriesKey{dj.job.JobID, metric});
-    if (it != m.points.end() && !it->second.empty()) {
-      const std::vector<Point>& points = it->second.Points();
+    chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed)};
+    if (ref.shown != nullptr && !ref.shown->empty()) {
+      const std::vector<Point>& points = ref.shown->Points();
       // The digest applyRefresh kept; a series assembled by hand has none
       // and is walked once now.
-      std::shared_ptr<const KeptDigest> kept = it->second.Digest();
+      std::shared_ptr<const KeptDigest> kept = ref.shown->Digest();
       if (kept == nullptr) kept = KeepDigest(points, m.cfg.GapFactor);
       if (kept->Digested()) {
         const SeriesDigest& digest = kept->Digest();
@@ -312,16 +355,17 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
   yRange range;
   for (const drawJob& dj : draw) {
     std::vector<const Point*> pts;
-    const auto it = m.points.find(SeriesKey{dj.job.JobID, metric});
-    if (it != m.points.end()) {
-      pts.reserve(it->second.size());
-      for (const Point& p : it->second) {
+    chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    if (ref.shown != nullptr) {
+      pts.reserve(ref.shown->size());
+      for (const Point& p : *ref.shown) {
         if (!(minX <= p.X && p.X <= maxX)) continue;
         pts.push_back(&p);
         range.add(p.Y);
       }
     }
-    out.series.push_back(seriesPts{dj, std::move(pts), nullptr, std::nullopt, nullptr});
+    out.series.push_back(
+        seriesPts{dj, std::move(pts), nullptr, std::nullopt, nullptr, std::move(ref.transformed)});
   }
   range.finish(out);
   return out;
@@ -330,21 +374,25 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
 std::vector<Point> filteredPoints(const Model& m, const std::string& jobID,
                                   const std::string& metric, double minX, double maxX) {
   std::vector<Point> out;
-  const auto it = m.points.find(SeriesKey{jobID, metric});
-  if (it == m.points.end()) return out;
-  for (const Point& p : it->second) {
+  const chartSeriesRef ref = chartSeries(m, jobID, metric);
+  if (ref.shown == nullptr) return out;
+  for (const Point& p : *ref.shown) {
     if (minX <= p.X && p.X <= maxX) out.push_back(p);
   }
   return out;
 }
 
-tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY) {
+tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY,
+                        const chartLabels& labels) {
   const tui::Style grey = tui::Style().Foreground(borderColor());
   tui::LineChartOptions opts;
   opts.xStep = std::max(w / 7, 1);
   opts.yStep = std::max(h / 4, 1);
-  opts.xFormatter = [](int, double v) { return compactFmt(v); };
-  opts.yFormatter = [](int, double v) { return compactFmt(v); };
+  auto formatter = [](const std::function<std::string(double)>& f) {
+    return [f](int, double v) { return f ? f(v) : compactFmt(v); };
+  };
+  opts.xFormatter = formatter(labels.x);
+  opts.yFormatter = formatter(labels.y);
   opts.axisStyle = grey;
   opts.labelStyle = grey;
   opts.lineStyle = grey;
@@ -353,10 +401,15 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double /*minX*/,
                       double /*maxX*/) {
+  if (s.size() == 0) return;
+  const bool selected = s.dj.job.JobID == m.selectedJobID();
+  drawSeriesLine(m, c, s, tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected));
+}
+
+void drawSeriesLine(const Model& m, tui::LineChart& c, const seriesPts& s,
+                    const tui::Style& style) {
   const std::size_t n = s.size();
   if (n == 0) return;
-  const bool selected = s.dj.job.JobID == m.selectedJobID();
-  const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
   const int graphW = c.GraphWidth();
   const std::vector<std::size_t> starts =
       s.starts ? *s.starts

@@ -2,12 +2,14 @@
 // The chart panel: one boxed braille line chart per chart cell of the layout,
 // each showing one metric with one coloured line per job.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "monitor/model/chart_modes.h"
 #include "monitor/model/chart_window.h"
 #include "monitor/model/layout.h"
 #include "monitor/model/model.h"
@@ -41,6 +43,8 @@ struct seriesPts {
   std::optional<std::vector<std::size_t>> starts;
   // What that walk gathered about `all`, when it was made.
   std::shared_ptr<const SeriesDigest> digest;
+  // Keeps a transformed series alive while the frame reads it (chart_modes.h).
+  std::shared_ptr<const TransformedSeries> transformed;
 
   std::size_t size() const { return all != nullptr ? all->size() : pts.size(); }
   const Point& at(std::size_t i) const { return all != nullptr ? (*all)[i] : *pts[i]; }
@@ -89,13 +93,22 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
 std::vector<Point> filteredPoints(const Model& m, const std::string& jobID,
                                   const std::string& metric, double minX, double maxX);
 
+// How a chart labels its axes; an empty formatter means compactFmt.
+struct chartLabels {
+  std::function<std::string(double)> x;
+  std::function<std::string(double)> y;
+};
+
 // A w x h canvas over the given ranges with grey axes and compact labels.
-tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY);
+tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY,
+                        const chartLabels& labels = {});
 
 // The job's line in its slot colour (bold for the selected job), one
 // connected line per segment, thinned where a segment is dense.
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
                       double maxX);
+// The same line in a given style.
+void drawSeriesLine(const Model& m, tui::LineChart& c, const seriesPts& s, const tui::Style& style);
 
 // Lines between consecutive points and a dot on the last one.
 void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style);

@@ -35,6 +35,10 @@ constexpr const char* helpLines[] = {
     "mouse click      select job / set crosshair",
     "?                toggle this help",
     "q or ctrl+c      quit",
+    "",
+    "m                smoothing off/0.6/0.9",
+    "L                log y axis (focused chart)",
+    "a                x axis: step/time/clock",
 };
 
 // (foreground, background) of the status line.
