@@ -37,12 +37,12 @@ std::string durationLabel(double seconds) {
 std::string clockLabel(double epochSeconds, bool withSeconds) {
   if (!std::isfinite(epochSeconds) || std::fabs(epochSeconds) > 1e15) return "?";
   const auto t = static_cast<std::time_t>(std::floor(epochSeconds));
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return "?";
+  std::tm utc{};
+  if (gmtime_r(&t, &utc) == nullptr) return "?";
   if (withSeconds) {
-    return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
+    return fmt::format("{:02}:{:02}:{:02}", utc.tm_hour, utc.tm_min, utc.tm_sec);
   }
-  return fmt::format("{:02}:{:02}", local.tm_hour, local.tm_min);
+  return fmt::format("{:02}:{:02}", utc.tm_hour, utc.tm_min);
 }
 
 chartLabels labelsFor(const SeriesMode& mode, double minX, double maxX) {

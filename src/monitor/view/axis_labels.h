@@ -13,8 +13,9 @@ namespace orvik::monitor {
 // negative with a leading "-".
 std::string durationLabel(double seconds);
 
-// Seconds since the epoch as a local clock time: "14:05", or "14:05:30"
-// with withSeconds.
+// Seconds since the epoch as a UTC clock time, "14:05" or with withSeconds
+// "14:05:30": the clock the job service writes its event times in, and the
+// event table shows.
 std::string clockLabel(double epochSeconds, bool withSeconds);
 
 // The labels of a chart in mode whose window spans [minX, maxX]: empty
