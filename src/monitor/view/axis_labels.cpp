@@ -22,7 +22,7 @@ constexpr long long day = 24 * hour;
 }  // namespace
 
 std::string durationLabel(double seconds) {
-  if (!std::isfinite(seconds)) return "?";
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return "?";
   const std::string sign = seconds < -0.5 ? "-" : "";
   const auto s = static_cast<long long>(std::llround(std::fabs(seconds)));
   if (s < minute) return fmt::format("{}{}s", sign, s);

@@ -1,0 +1,218 @@
+// Charts under the modes: golden charts smoothed, on a log axis and over
+// time, the title's notes and readout, and the axis labels.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart_fixture.h"
+#include "monitor/model/chart_modes.h"
+#include "monitor/model/chart_window.h"
+#include "monitor/model/keys.h"
+#include "monitor/model/palette.h"
+#include "monitor/view/axis_labels.h"
+#include "monitor/view/chart_title.h"
+#include "monitor/view/charts.h"
+#include "monitor/view/plain_text.h"
+
+namespace orvik::monitor {
+namespace {
+
+using charttest::addSeries;
+using charttest::cell;
+using charttest::join;
+using charttest::modelOf;
+using charttest::renderOne;
+using charttest::select;
+using plain::plainLines;
+using plain::stripSGR;
+
+void expectGolden(const std::string& got, const std::vector<std::string>& want) {
+  EXPECT_EQ(join(plainLines(got)), join(want)) << "\n" << stripSGR(got);
+}
+
+// A noisy falling line over steps 0 .. 15: 8, 4, 7, 3, ... down to 1.
+Model noisy() {
+  Model m = modelOf({"a"});
+  std::vector<charttest::xy> pts;
+  for (int i = 0; i < 16; ++i)
+    pts.push_back({double(i), 8.0 - i * 0.4 + (i % 2 == 0 ? 1.5 : -1.5)});
+  addSeries(m, "a", "loss", pts);
+  select(m, "a");
+  return m;
+}
+
+// Points one event every 90 seconds from 2026-01-01T10:00:00Z.
+Model timed() {
+  Model m = modelOf({"a"});
+  std::vector<Point>& s = m.points[SeriesKey{"a", "loss"}];
+  for (int i = 0; i < 12; ++i) {
+    const int secs = i * 90;
+    const std::string at = fmt::format("2026-01-01T10:{:02}:{:02}Z", secs / 60, secs % 60);
+    s.push_back(MakePoint("e", i, 100 + i, 12 - i, at));
+  }
+  m.metrics = {"loss"};
+  return m;
+}
+
+TEST(ChartModesGolden, Smoothed) {
+  Model m = noisy();
+  m.smoothing = 2;
+  expectGolden(renderOne(m, cell(0, 0, 40, 9)), {
+                                                    "╭─ loss  smooth 0.9  a: 0.5 (4.065) ───╮",
+                                                    "│ 9.5│ ⠈⢦⡀⢀⣠⡀  ⢀                       │",
+                                                    "│7.25│  ⠈⢎⠝ ⠹⡒⡪⠋⢳⠤⠤⡴⣄⣀⣀⣀               │",
+                                                    "│   5│       ⠑⠁  ⢣⠎ ⠘⡄⡜⠘⡍⠉⡹⠹⡒⠒⢒⢖⠤⠤⠤⠤⣀● │",
+                                                    "│2.75│               ⠈  ⠘⠜  ⠱⣠⠊⠈⢆ ⡔⠱⡀  │",
+                                                    "│ 0.5│                       ⠁  ⠈⠊  ⠱⡀ │",
+                                                    "│    └─────────────────────────────────│",
+                                                    "│     -0.75     4.406     9.562        │",
+                                                    "╰──────────────────────────────────────╯",
+                                                });
+}
+
+TEST(ChartModesGolden, LogAxis) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "loss", {{0, 1000}, {1, 0}, {2, 100}, {3, -5}, {4, 10}, {5, 1}, {6, 0.1}});
+  m.logMetrics.insert("loss");
+  expectGolden(renderOne(m, cell(0, 0, 40, 9)), {
+                                                    "╭─ loss  2 ≤0 hidden ──────────────────╮",
+                                                    "│1000│ ⠈⠑⠒⠢⠤⢄⣀⡀                        │",
+                                                    "│ 100│        ⠈⠉⠑⠒⠢⠤⢄⣀⡀                │",
+                                                    "│  10│                ⠈⠉⠑⠒⠢⠤⣀          │",
+                                                    "│   1│                       ⠉⠑⠢⢄⡀     │",
+                                                    "│ 0.1│                           ⠈⠑⠢⢄⡀ │",
+                                                    "│    └─────────────────────────────────│",
+                                                    "│     -0.3 0.7312    2.794     4.856   │",
+                                                    "╰──────────────────────────────────────╯",
+                                                });
+}
+
+// The same points over time: the line is the same, only the x labels read
+// as durations or clock times.
+TEST(ChartModesGolden, TimeAxes) {
+  const std::vector<std::string> plot = {
+      "╭─ loss ───────────────────────────────╮", "│  12│ ⠈⠑⠢⠤⢄⣀⣀                         │",
+      "│9.25│        ⠉⠒⠢⢄⣀                    │", "│ 6.5│             ⠉⠑⠒⠢⠤⢄⣀             │",
+      "│3.75│                    ⠉⠑⠢⠤⣀        │", "│   1│                         ⠉⠉⠒⠒⠢⢄⡀ │",
+      "│    └─────────────────────────────────│",
+  };
+  const std::vector<std::pair<chartAxis, std::string>> cases = {
+      {chartAxis::sinceStart, "│     -50s 2m01s     7m41s     13m21s  │"},
+      {chartAxis::wallClock, "│     09:59     10:04     10:10        │"},
+  };
+  for (const auto& [axis, labels] : cases) {
+    Model m = timed();
+    m.axis = axis;
+    std::vector<std::string> want = plot;
+    want.push_back(labels);
+    want.push_back("╰──────────────────────────────────────╯");
+    expectGolden(renderOne(m, cell(0, 0, 40, 9)), want);
+  }
+}
+
+TEST(ChartModes, RawLineIsFaintInTheSlotColourBeneathTheSmoothedOne) {
+  Model m = noisy();
+  const tui::Color colour = slotColor(AssignSlots(allChartJobIDs(m)).at("a"), m.dark);
+  const std::string faint = fmt::format("\x1b[2m\x1b[38;2;{};{};{}m", colour.r, colour.g, colour.b);
+  EXPECT_EQ(renderOne(m, cell(0, 0, 40, 9)).find(faint), std::string::npos);
+  m.smoothing = 1;
+  EXPECT_NE(renderOne(m, cell(0, 0, 40, 9)).find(faint), std::string::npos);
+}
+
+TEST(ChartModes, TitleNotesAndReadout) {
+  struct Case {
+    std::string name;
+    int smoothing;
+    bool log;
+    std::string want;
+  };
+  // Values 1, 2, 0, 4 at steps 0 .. 3.
+  const std::vector<Case> cases = {
+      {"off", 0, false, "m  a: 4"},
+      {"light", 1, false, "m  smooth 0.6  a: 4 (2.268)"},
+      {"strong", 2, false, "m  smooth 0.9  a: 4 (1.846)"},
+      {"log", 0, true, "m  1 ≤0 hidden  a: 4"},
+      {"both", 1, true, "m  smooth 0.6  1 ≤0 hidden  a: 4 (2.268)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = modelOf({"a"});
+    addSeries(m, "a", "m", {{0, 1}, {1, 2}, {2, 0}, {3, 4}});
+    select(m, "a");
+    m.smoothing = c.smoothing;
+    if (c.log) m.logMetrics.insert("m");
+    const std::vector<drawJob> draw = chartDrawJobs(m, "m", {}).draw;
+    EXPECT_EQ(stripSGR(chartTitle(m, "m", draw, 0, -10, 10, 0)), c.want);
+  }
+}
+
+TEST(ChartModes, MarkersAndClicksLandOnTheDrawnLine) {
+  // On the log axis the crosshair at x 2 marks the point drawn at 10^1,
+  // the top row of a chart spanning 10^-1 .. 10^1; the selected marker sits
+  // on the last point, drawn at the bottom.
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "m", {{0, 1}, {1, 0}, {2, 10}, {3, 0.1}});
+  select(m, "a");
+  m.logMetrics.insert("m");
+  m.crosshair[0] = 2;
+  const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 30, 8)));
+  EXPECT_NE(lines[1].find("✕"), std::string::npos) << join(lines);
+  EXPECT_NE(lines[4].find("●"), std::string::npos) << join(lines);
+  EXPECT_EQ(lines[1].rfind("│    10│", 0), 0u) << join(lines);
+
+  // On a time axis a click maps to seconds: the window spans the events.
+  Model t = timed();
+  t.axis = chartAxis::sinceStart;
+  const std::optional<xWindow> w = metricWindow(t, 0);
+  ASSERT_TRUE(w);
+  EXPECT_DOUBLE_EQ(w->min, -49.5);
+  EXPECT_DOUBLE_EQ(w->max, 1039.5);
+  const chartRect cr = cell(0, 0, 48, 9);
+  EXPECT_DOUBLE_EQ(*chartXAt(t, cr, 7), -49.5);
+  EXPECT_DOUBLE_EQ(*chartXAt(t, cr, 47), 1039.5);
+}
+
+TEST(ChartModes, CyclingBackToOffDrawsTheChartAsBefore) {
+  Model m = noisy();
+  m.views[0] = {2, 9};
+  const std::string before = renderOne(m, cell(0, 0, 40, 9));
+  for (const char* key : {"m", "m", "m", "a", "a", "a"})
+    m = handleKey(std::move(m), tui::KeyMsg{key}).first;
+  m.logMetrics.insert("loss");
+  m.logMetrics.erase("loss");
+  EXPECT_EQ(renderOne(m, cell(0, 0, 40, 9)), before);
+}
+
+TEST(AxisLabels, DurationsAndClockTimes) {
+  const std::vector<std::pair<double, std::string>> durations = {
+      {0, "0s"},
+      {45.4, "45s"},
+      {59.6, "1m"},
+      {720, "12m"},
+      {725, "12m05s"},
+      {3900, "1h05m"},
+      {86400 + 3 * 3600, "1d03h"},
+      {-30, "-30s"},
+      {-0.2, "0s"},
+      {1e300, "?"},
+  };
+  for (const auto& [v, want] : durations) EXPECT_EQ(durationLabel(v), want) << v;
+  const double t = 1767261600 + 5 * 60 + 30;  // 2026-01-01T10:05:30Z
+  EXPECT_EQ(clockLabel(t, false), "10:05");
+  EXPECT_EQ(clockLabel(t, true), "10:05:30");
+  EXPECT_EQ(clockLabel(1e300, false), "?");
+
+  // Seconds show only when the window is short enough to need them.
+  SeriesMode clock{0, chartAxis::wallClock, false};
+  EXPECT_EQ(labelsFor(clock, t, t + 599).x(t), "10:05:30");
+  EXPECT_EQ(labelsFor(clock, t, t + 600).x(t), "10:05");
+  EXPECT_FALSE(labelsFor(clock, t, t + 600).y);
+  EXPECT_EQ(labelsFor(SeriesMode{0, chartAxis::step, true}, 0, 1).y(-2), "0.01");
+}
+
+}  // namespace
+}  // namespace orvik::monitor
