@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,24 @@ void frames(benchmark::State& state) {
   RunPaired(
       state, [&] { benchmark::DoNotOptimize(monitor::View(big)); },
       [&] { benchmark::DoNotOptimize(monitor::View(small)); });
+}
+
+// The 20 000-point frame after "m" and "L" (every chart smoothed, the focused
+// one on a log axis), against the same frame with the modes off. The
+// transforms are built by the first frame and only read after it, as when no
+// refresh changed a series.
+void framesWithModes(benchmark::State& state) {
+  FixedClock clock;
+  const monitor::Model plain = frameModel(20000, clock);
+  monitor::Model modes = plain;
+  modes.transforms = std::make_shared<monitor::SeriesTransformCache>();
+  modes.smoothing = 1;
+  modes.logMetrics.insert(modes.metrics.at(static_cast<std::size_t>(modes.chartFocus)));
+  benchmark::DoNotOptimize(monitor::View(modes));
+  RunPaired(
+      state, [&] { benchmark::DoNotOptimize(monitor::View(modes)); },
+      [&] { benchmark::DoNotOptimize(monitor::View(plain)); });
+  state.counters["transforms"] = static_cast<double>(modes.transforms->Builds());
 }
 
 // The log pane instead of the events: 400 lines of the selected job.
@@ -96,6 +115,9 @@ void ageOnlyFrame(benchmark::State& state) {
 
 void registerAll() {
   benchmark::RegisterBenchmark(names::frames, frames)->Unit(benchmark::kMillisecond)->MinTime(3);
+  benchmark::RegisterBenchmark(names::modesFrame, framesWithModes)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(3);
   benchmark::RegisterBenchmark("view/frame_log_pane_400_lines", frameWithLogs)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("view/render_charts_20000_points", chartsOnly)

@@ -12,6 +12,7 @@ inline constexpr const char* catchUp = "refresh/catch_up_1M_event_job";
 inline constexpr const char* applyFirstPass = "model/apply_first_pass";
 inline constexpr const char* memoryPerPoint = "model/memory_per_point";
 inline constexpr const char* frames = "view/frame_20000_vs_200_points";
+inline constexpr const char* modesFrame = "view/frame_20000_points_smoothed_log_vs_plain";
 inline constexpr const char* ageOnlyFrame = "view/refresh_age_only_frame";
 inline constexpr const char* mirrorTail = "tail/mirror_1GB_vs_1MB";
 inline constexpr const char* logTail = "tail/log_1GB_vs_1MB";

@@ -100,6 +100,10 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(info("applyRefresh of the first pass, ms", counter(r, applyFirstPass, "ms"), "ms"));
   out.push_back(
       atMost("frame, 20 000 ÷ 200 points per series", counter(r, frames, "ratio"), "×", 3));
+  out.push_back(atMost("frame, 20 000 points, smoothing and log ÷ plain",
+                       counter(r, modesFrame, "ratio"), "×", 1.5));
+  out.push_back(
+      info("  series transformed, over all its frames", counter(r, modesFrame, "transforms"), ""));
   out.push_back(atMost("bytes written, refresh age changed", counter(r, ageOnlyFrame, "bytes"), "B",
                        400, true));
   out.push_back(

@@ -45,6 +45,22 @@ StoredSeries stored(std::vector<Point>&& pts, double gapFactor) {
 
 }  // namespace
 
+std::shared_ptr<const DrawnStrokes::Strokes> DrawnStrokes::Find(double minX, double maxX,
+                                                                int width) const {
+  const std::lock_guard lock(mu_);
+  if (strokes_ == nullptr || minX != minX_ || maxX != maxX_ || width != width_) return nullptr;
+  return strokes_;
+}
+
+void DrawnStrokes::Keep(double minX, double maxX, int width,
+                        std::shared_ptr<const Strokes> strokes) {
+  const std::lock_guard lock(mu_);
+  minX_ = minX;
+  maxX_ = maxX;
+  width_ = width;
+  strokes_ = std::move(strokes);
+}
+
 double smoothingWeight(int level) {
   switch (level) {
     case 1:

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "monitor/records/records.h"
@@ -34,6 +37,22 @@ struct SeriesMode {
   friend bool operator==(const SeriesMode&, const SeriesMode&) = default;
 };
 
+// What a chart drew of a series for one x window and width, kept with the
+// series so the next frame that draws the same reads it instead of thinning
+// the series again: pairs of indexes into the drawn points, each a line.
+class DrawnStrokes {
+ public:
+  using Strokes = std::vector<std::pair<std::size_t, std::size_t>>;
+  std::shared_ptr<const Strokes> Find(double minX, double maxX, int width) const;
+  void Keep(double minX, double maxX, int width, std::shared_ptr<const Strokes> strokes);
+
+ private:
+  mutable std::mutex mu_;
+  double minX_ = 0, maxX_ = 0;
+  int width_ = 0;
+  std::shared_ptr<const Strokes> strokes_;
+};
+
 // A transformed series. Points keep their stamps and stages; only X and Y
 // change.
 struct TransformedSeries {
@@ -51,6 +70,8 @@ struct TransformedSeries {
   // leaves out for want of a readable event time.
   std::int64_t nonPositive = 0;
   std::int64_t untimed = 0;
+  // The faint raw line as the last frame drew it.
+  std::shared_ptr<DrawnStrokes> rawStrokes = std::make_shared<DrawnStrokes>();
 };
 
 // The exponential moving average of ys with weight w, debiased so the

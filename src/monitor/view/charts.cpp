@@ -128,6 +128,80 @@ const Point* nearestIn(const std::vector<Point>& pts, double target) {
   return best;
 }
 
+// Where the series splits into segments: as its walk found, or now.
+std::vector<std::size_t> startsOf(const Model& m, const seriesPts& s) {
+  if (s.starts) return *s.starts;
+  return s.all != nullptr ? segmentStarts(*s.all, m.cfg.GapFactor)
+                          : segmentStarts(s.pts, m.cfg.GapFactor);
+}
+
+// The envelope of points [begin, end) of the series for a plotting area
+// width cells wide, through the digest when there is one.
+void thinRange(const seriesPts& s, std::size_t begin, std::size_t end, int width,
+               std::vector<const Point*>& out) {
+  if (s.all != nullptr && s.digest != nullptr) {
+    downsampleRange(*s.all, *s.digest, begin, end, width, out);
+  } else if (s.all != nullptr) {
+    downsampleRange(*s.all, begin, end, width, out);
+  } else {
+    downsampleRange(s.pts, begin, end, width, out);
+  }
+}
+
+// The faint raw line beneath a smoothed one only shows how far the raw
+// values spread: a dense segment is drawn as one stroke per character cell,
+// from the least to the greatest value of that cell's share of its points.
+// The strokes are kept with the series for the window and width they were
+// found for, so a frame that draws the same chart again only draws them.
+DrawnStrokes::Strokes spreadStrokes(const Model& m, const seriesPts& s, int graphW) {
+  DrawnStrokes::Strokes out;
+  const std::size_t n = s.size();
+  const std::vector<std::size_t> starts = startsOf(m, s);
+  std::vector<const Point*> seg;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t begin = starts[k];
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : n;
+    if (!shouldDownsample(end - begin, std::max(graphW / BrailleCellWidth, 1),
+                          m.cfg.DownsampleThreshold)) {
+      for (std::size_t i = begin; i < end; ++i) out.emplace_back(i, i + 1 < end ? i + 1 : i);
+      continue;
+    }
+    const auto bins = static_cast<std::size_t>(std::max(graphW, 1));
+    for (std::size_t b = 0; b < bins; ++b) {
+      const auto [from, to] = binRange(b, bins, end - begin);
+      if (from >= to) continue;
+      seg.clear();
+      thinRange(s, begin + from, begin + to, 0, seg);
+      const auto [lo, hi] = std::minmax_element(
+          seg.begin(), seg.end(), [](const Point* a, const Point* b) { return a->Y < b->Y; });
+      // Envelope points are points of s: their indexes by position.
+      auto indexOf = [&](const Point* p) {
+        for (std::size_t i = begin + from; i < begin + to; ++i) {
+          if (&s.at(i) == p) return i;
+        }
+        return begin + from;
+      };
+      out.emplace_back(indexOf(*lo), indexOf(*hi));
+    }
+  }
+  return out;
+}
+
+void drawSpread(const Model& m, tui::LineChart& c, const seriesPts& s, double minX, double maxX,
+                const tui::Style& style) {
+  if (s.size() == 0 || s.transformed == nullptr) return;
+  const int graphW = c.GraphWidth();
+  DrawnStrokes& memo = *s.transformed->rawStrokes;
+  std::shared_ptr<const DrawnStrokes::Strokes> strokes = memo.Find(minX, maxX, graphW);
+  if (strokes == nullptr) {
+    strokes = std::make_shared<const DrawnStrokes::Strokes>(spreadStrokes(m, s, graphW));
+    memo.Keep(minX, maxX, graphW, strokes);
+  }
+  for (const auto& [a, b] : *strokes) {
+    c.DrawLine(s.at(a).X, s.at(a).Y, s.at(b).X, s.at(b).Y, style);
+  }
+}
+
 // The raw lines beneath smoothed ones: each drawn series' raw points inside
 // the window, read through its digest when the window holds them all. Their
 // y range widens dom's, so the raw spikes stay on the chart.
@@ -224,7 +298,8 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
   canvas.DrawAxes();
 
   for (const seriesPts& f : faint) {
-    drawSeriesLine(m, canvas, f, tui::Style().Foreground(slotColor(f.dj.slot, m.dark)).Faint());
+    drawSpread(m, canvas, f, minX, maxX,
+               tui::Style().Foreground(slotColor(f.dj.slot, m.dark)).Faint());
   }
 
   // Pinned lines go last so that they stay visible where lines cross.
@@ -401,33 +476,19 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double /*minX*/,
                       double /*maxX*/) {
-  if (s.size() == 0) return;
-  const bool selected = s.dj.job.JobID == m.selectedJobID();
-  drawSeriesLine(m, c, s, tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected));
-}
-
-void drawSeriesLine(const Model& m, tui::LineChart& c, const seriesPts& s,
-                    const tui::Style& style) {
   const std::size_t n = s.size();
   if (n == 0) return;
+  const bool selected = s.dj.job.JobID == m.selectedJobID();
+  const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
   const int graphW = c.GraphWidth();
-  const std::vector<std::size_t> starts =
-      s.starts ? *s.starts
-               : (s.all != nullptr ? segmentStarts(*s.all, m.cfg.GapFactor)
-                                   : segmentStarts(s.pts, m.cfg.GapFactor));
+  const std::vector<std::size_t> starts = startsOf(m, s);
   std::vector<const Point*> seg;
   for (std::size_t k = 0; k < starts.size(); ++k) {
     const std::size_t begin = starts[k];
     const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : n;
     seg.clear();
     if (shouldDownsample(end - begin, graphW, m.cfg.DownsampleThreshold)) {
-      if (s.all != nullptr && s.digest != nullptr) {
-        downsampleRange(*s.all, *s.digest, begin, end, graphW, seg);
-      } else if (s.all != nullptr) {
-        downsampleRange(*s.all, begin, end, graphW, seg);
-      } else {
-        downsampleRange(s.pts, begin, end, graphW, seg);
-      }
+      thinRange(s, begin, end, graphW, seg);
     } else {
       for (std::size_t i = begin; i < end; ++i) seg.push_back(&s.at(i));
     }

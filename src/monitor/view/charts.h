@@ -107,8 +107,6 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 // connected line per segment, thinned where a segment is dense.
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
                       double maxX);
-// The same line in a given style.
-void drawSeriesLine(const Model& m, tui::LineChart& c, const seriesPts& s, const tui::Style& style);
 
 // Lines between consecutive points and a dot on the last one.
 void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style);
