@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "monitor/model/bell.h"
 #include "monitor/model/chart_window.h"
 #include "monitor/model/commands.h"
 
@@ -77,6 +78,8 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
     toggleEvents(m);
   } else if (k == "s") {
     toggleSlowest(m);
+  } else if (k == "b") {
+    toggleBell(m);
   }
   return {std::move(m), Cmd{}};
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "monitor/model/job_watch.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/stored_series.h"
@@ -74,6 +75,9 @@ struct Model {
   std::string emptyMsg;
   bool help = false;
   bool quit = false;
+  // The bell on job ends and stalls ("b"), and what it saw last pass.
+  bool bell = false;
+  JobWatch watch;
 
   // Where "now" comes from; tests pin it so ages and stamps are exact.
   Clock now = [] { return std::chrono::system_clock::now(); };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <variant>
 
+#include "monitor/model/bell.h"
 #include "monitor/model/commands.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/mouse.h"
@@ -85,9 +86,11 @@ std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
 
 std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   markCharted(m, res);
+  Cmd signals;
   if (res.JobsOK) {
     setJobs(m, std::move(res.Jobs));
     m.remoteLeftOut = res.RemoteLeftOut;
+    signals = watchJobs(m);
   }
 
   for (auto& [jobID, evs] : res.Events) {
@@ -133,6 +136,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   // the tick, so a long history reaches its newest point in seconds. Still
   // one pass at a time: this message starts exactly one successor.
   Cmd next = res.More && !res.Stale ? refreshCmd(m) : tickCmd(m);
+  if (signals) next = Cmd::Batch({std::move(next), std::move(signals)});
   return {std::move(m), std::move(next)};
 }
 

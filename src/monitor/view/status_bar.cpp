@@ -35,6 +35,8 @@ constexpr const char* helpLines[] = {
     "mouse click      select job / set crosshair",
     "?                toggle this help",
     "q or ctrl+c      quit",
+    "",
+    "b                toggle bell on job end",
 };
 
 // (foreground, background) of the status line.
@@ -67,6 +69,7 @@ std::string renderStatusBar(const Model& m, const layout& l) {
   if (m.mode == "fallback") parts.emplace_back("fallback");
   if (m.warnings > 0) parts.push_back(fmt::format("warn: {}", m.warnings));
   if (m.malformed > 0) parts.push_back(fmt::format("malformed: {}", m.malformed));
+  if (m.bell) parts.emplace_back("bell");
   parts.push_back("refresh " + refreshAge(m.lastRefresh, nowOf(m)) + " ago");
   parts.emplace_back("q quit · ? help");
 
