@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "config/config.h"
+#include "monitor/model/job_filter_state.h"
+#include "monitor/model/log_follow_state.h"
 #include "monitor/records/records.h"
 #include "monitor/series/kept_digest.h"
 
@@ -76,6 +78,8 @@ struct Model {
   std::string emptyMsg;
   bool help = false;
   bool quit = false;
+  LogFollow follow;
+  JobFilter filter;
 
   // Where "now" comes from; tests pin it so ages and stamps are exact.
   Clock now = [] { return std::chrono::system_clock::now(); };
