@@ -2,6 +2,7 @@
 // The one-line filter input over the job list: while it is open every key
 // goes to it, except ctrl+c, which still quits.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -5,7 +5,6 @@
 // exactly as before.
 
 #include <optional>
-#include <string_view>
 
 #include "monitor/model/layout.h"
 #include "monitor/model/model.h"

@@ -27,8 +27,7 @@ TEST(JobMatch, Table) {
       {"   ", true},
       {"train", true},    // name, other case
       {"RESNET", true},   // typed upper, name mixed
-      {"grösse", false},  // ö is not o-umlaut-free spelling
-      {"GRÖSSE", false},  // no full case folding of ß
+      {"grösse", false},  // ß stays ß: case is folded letter by letter
       {"größe", true},    // non-ASCII folded: Ö against ö
       {"GRÖßE", true},
       {"7f3a", true},           // job id
