@@ -9,6 +9,7 @@
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/header.h"
+#include "monitor/view/filtered_jobs_panel.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
 #include "monitor/view/stall_marks.h"
@@ -84,6 +85,7 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
 }
 
 std::string renderJobs(const Model& m, const rect& r) {
+  if (m.filter.active()) return renderFilteredJobs(m, r);
   const std::string title =
       m.jobs.empty() ? std::string("Jobs") : fmt::format("Jobs ({})", m.jobs.size());
   const int innerW = r.w - 2;

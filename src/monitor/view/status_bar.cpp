@@ -7,6 +7,7 @@
 
 #include "monitor/view/colors.h"
 #include "monitor/view/header.h"
+#include "monitor/view/log_follow_label.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
@@ -37,6 +38,8 @@ constexpr const char* helpLines[] = {
     "q or ctrl+c      quit",
     "",
     "b                toggle bell on job end",
+    "f                follow log tail",
+    "/                filter jobs",
 };
 
 // (foreground, background) of the status line.
@@ -70,6 +73,7 @@ std::string renderStatusBar(const Model& m, const layout& l) {
   if (m.warnings > 0) parts.push_back(fmt::format("warn: {}", m.warnings));
   if (m.malformed > 0) parts.push_back(fmt::format("malformed: {}", m.malformed));
   if (m.bell) parts.emplace_back("bell");
+  if (m.follow.on && m.showLogs) parts.emplace_back(followLabel(m));
   parts.push_back("refresh " + refreshAge(m.lastRefresh, nowOf(m)) + " ago");
   parts.emplace_back("q quit · ? help");
 
