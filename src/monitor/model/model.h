@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "config/config.h"
-#include "monitor/model/job_watch.h"
-#include "monitor/records/data_access.h"
 #include "monitor/model/job_filter_state.h"
+#include "monitor/model/job_watch.h"
 #include "monitor/model/log_follow_state.h"
+#include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/stored_series.h"
 

@@ -93,12 +93,12 @@ TEST(FollowView, LogTitleAndStatusBarSayFollow) {
 }
 
 TEST(HelpView, NewKeysFollowTheFifteenLines) {
-  const std::vector<std::string> lines = plainLines(renderHelp(fleet(), rect{0, 0, 46, 20}));
-  ASSERT_EQ(lines.size(), 20u);
+  const std::vector<std::string> lines = plainLines(renderHelp(fleet(), rect{0, 0, 46, 22}));
+  ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(trimRight(lines[15]), "│q or ctrl+c      quit                       │");
   EXPECT_EQ(trimRight(lines[16]), "│                                            │");
-  EXPECT_EQ(trimRight(lines[17]), "│f                follow log tail            │");
-  EXPECT_EQ(trimRight(lines[18]), "│/                filter jobs                │");
+  EXPECT_EQ(trimRight(lines[18]), "│f                follow log tail            │");
+  EXPECT_EQ(trimRight(lines[19]), "│/                filter jobs                │");
 }
 
 }  // namespace
