@@ -61,8 +61,11 @@ bench: deps
 	bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu.txt
 	IDLE_CPU_HOME=huge bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_huge.txt
+	IDLE_CPU_HOME=follow bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/idle_cpu_follow.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
-	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt
+	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
+	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

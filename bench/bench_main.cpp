@@ -7,6 +7,10 @@
 //   orvik_bench --make-huge-home=DIR     a copy of the 10M-event home in DIR
 //   orvik_bench --append-events=FILE     a writer appending 20 events/s to
 //                                        FILE's running jobs, until stopped
+//   orvik_bench --make-follow-home=DIR   the idle home with a stdout log for
+//                                        its running job (logs/idle-job.out)
+//   orvik_bench --append-log=FILE        appends 100 lines/s to FILE, until
+//                                        stopped
 //   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
 //                                        every 250 ms (for bench/soak.sh)
 //
@@ -21,6 +25,7 @@
 
 #include "bench_homes.h"
 #include "churn_writer.h"
+#include "follow_home.h"
 #include "results.h"
 
 namespace {
@@ -50,6 +55,19 @@ int main(int argc, char** argv) {
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return s ? 0 : 1;
   }
+  const std::string followHome = takeFlag(argc, argv, "make-follow-home");
+  if (!followHome.empty()) {
+    std::string logPath;
+    orvik::Status s = orvik::bench::MakeFollowHome(followHome, logPath);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return s ? 0 : 1;
+  }
+  const std::string appendLog = takeFlag(argc, argv, "append-log");
+  if (!appendLog.empty()) {
+    orvik::Status s = orvik::bench::AppendLogLines(appendLog, 100);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
   const std::string holdDB = takeFlag(argc, argv, "hold-db");
   if (!holdDB.empty()) {
     orvik::Status s = orvik::bench::HoldDatabase(holdDB);
@@ -76,6 +94,7 @@ int main(int argc, char** argv) {
   }
   const std::string idleFile = takeFlag(argc, argv, "idle-cpu-file");
   const std::string idleHugeFile = takeFlag(argc, argv, "idle-huge-cpu-file");
+  const std::string idleFollowFile = takeFlag(argc, argv, "idle-follow-cpu-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -83,7 +102,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const bool ok =
-      orvik::bench::PrintBudgets(orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile));
+  const bool ok = orvik::bench::PrintBudgets(
+      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile));
   return ok ? 0 : 1;
 }

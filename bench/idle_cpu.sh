@@ -9,6 +9,8 @@
 #
 # With IDLE_CPU_HOME=huge the home is instead a copy of the ten-million-event
 # home, and a writer appends 20 events a second to its two running jobs.
+# With IDLE_CPU_HOME=follow the running job's stdout log grows by 100 lines a
+# second, and the monitor shows it in the log pane in follow mode ("l", "f").
 #
 #   bench/idle_cpu.sh <orvik binary> <orvik_bench binary> [result file]
 set -euo pipefail
@@ -27,6 +29,9 @@ if [ "${IDLE_CPU_HOME:-}" = huge ]; then
   start_service "$bench" --append-events="$home/jobs.sqlite"
   # Counting ten million events at start-up is not idling.
   warmup=${IDLE_CPU_WARMUP:-15}
+elif [ "${IDLE_CPU_HOME:-}" = follow ]; then
+  "$bench" --make-follow-home="$home"
+  start_service "$bench" --append-log="$home/logs/idle-job.out"
 else
   "$bench" --make-idle-home="$home"
   start_service "$bench" --hold-db="$home/jobs.sqlite"
@@ -34,6 +39,10 @@ fi
 sleep 0.5
 
 start_monitor "$orvik"
+if [ "${IDLE_CPU_HOME:-}" = follow ]; then
+  sleep 1
+  tmux send-keys -t "$session" l f
+fi
 sleep "$warmup"
 
 ticks() {

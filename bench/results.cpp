@@ -83,7 +83,8 @@ std::string pad(const std::string& s, std::size_t width) {
 }  // namespace
 
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
-                                   const std::string& idleHugeCPUFile) {
+                                   const std::string& idleHugeCPUFile,
+                                   const std::string& idleFollowCPUFile) {
   using namespace names;
   std::vector<Budget> out;
   out.push_back(atMost("first refresh pass ÷ bare SQLite stepping", counter(r, firstPass, "ratio"),
@@ -125,6 +126,9 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
       atMost("idle `orvik monitor`, CPU of one core", idlePercent(idleCPUFile), "%", 1, true));
   out.push_back(atMost("idle, 10M-event home, writer at 20 events/s", idlePercent(idleHugeCPUFile),
                        "%", 1, true));
+  // Twice the idle budget: a log tail read of at most LogTailBytes per pass.
+  out.push_back(atMost("idle, log pane following a log at 100 lines/s",
+                       idlePercent(idleFollowCPUFile), "%", 2, true));
   return out;
 }
 

@@ -43,7 +43,8 @@ struct Budget {
 // The budgets computed from the figures; idleCPUFile holds the idle
 // measurement of bench/idle_cpu.sh ("<percent> <seconds>"), when given.
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
-                                   const std::string& idleHugeCPUFile);
+                                   const std::string& idleHugeCPUFile,
+                                   const std::string& idleFollowCPUFile = "");
 
 // Prints the table; returns whether every measured budget holds.
 bool PrintBudgets(const std::vector<Budget>& budgets);

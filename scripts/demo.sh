@@ -20,7 +20,7 @@ for program in "$service" "$monitor"; do
   fi
 done
 
-"$service" --home "$home" --rate "$rate" >"$log" 2>&1 &
+"$service" --home "$home" --rate "$rate" --hang >"$log" 2>&1 &
 service_pid=$!
 
 stop_service() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,7 +19,7 @@ class Cmd {
  public:
   using Clock = std::chrono::system_clock;
 
-  enum class Kind { None, Task, Tick, Batch, Quit, RequestBackgroundColor };
+  enum class Kind { None, Task, Tick, Batch, Quit, RequestBackgroundColor, Notify };
 
   Cmd() = default;
 
@@ -79,6 +80,15 @@ class Cmd {
     return c;
   }
 
+  // Rings the terminal's bell and asks it for a desktop notification with
+  // the text (see notification.h). The text is made safe on the way out.
+  static Cmd Notify(std::string text) {
+    Cmd c;
+    c.kind_ = Kind::Notify;
+    c.text_ = std::move(text);
+    return c;
+  }
+
   explicit operator bool() const { return kind_ != Kind::None; }
 
   Kind kind() const { return kind_; }
@@ -87,6 +97,8 @@ class Cmd {
   // The commands of a Batch.
   const std::vector<Cmd>& children() const { return batch_; }
   const std::function<M()>& work() const { return work_; }
+  // The text of a Notify.
+  const std::string& text() const { return text_; }
   const std::function<M(Clock::time_point)>& fire() const { return fire_; }
 
   // Runs a Task, or fires a Tick as if its time had come, on the calling
@@ -112,6 +124,7 @@ class Cmd {
   std::function<M(Clock::time_point)> fire_;
   std::chrono::nanoseconds after_{0};
   std::vector<Cmd> batch_;
+  std::string text_;
 };
 
 }  // namespace orvik::tui

@@ -173,6 +173,9 @@ class Loop {
         session_.SendControl(kBackgroundColorQuery);
         fallback_.Asked(Clock::now());
         break;
+      case Kind::Notify:
+        session_.Notify(cmd.text());
+        break;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tui/background_fallback.h"
+#include "tui/notification.h"
 
 namespace orvik::tui {
 
@@ -47,6 +48,7 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
       opts.env ? opts.env : EnvLookup([](const char* name) { return std::getenv(name); });
   s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile(env);
   if (const char* fgbg = env("COLORFGBG")) s->announcedBackground_ = BackgroundFromColorFgBg(fgbg);
+  s->osc777_ = WantsOsc777(env);
   if (opts.headless) {
     s->inputFd_ = opts.inputFd;
     s->size_ = {opts.width, opts.height};
@@ -71,6 +73,10 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
   s->ownRenderer_ = std::make_unique<TerminalRenderer>(opts.outputFd, s->profile_, s->size_.height);
   s->renderer_ = s->ownRenderer_.get();
   return s;
+}
+
+void Session::Notify(std::string_view text) {
+  renderer_->SendControl(NotificationSequence(text, osc777_));
 }
 
 Session::~Session() {

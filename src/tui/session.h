@@ -66,6 +66,8 @@ class Session {
 
   void Render(const View& view) { renderer_->Render(view); }
   void SendControl(std::string_view seq) { renderer_->SendControl(seq); }
+  // The bell and a desktop notification with the text (notification.h).
+  void Notify(std::string_view text);
 
  private:
   explicit Session(const ProgramOptions& opts);
@@ -87,6 +89,7 @@ class Session {
   TerminalSize size_;
   ColorProfile profile_ = ColorProfile::Ansi16;
   std::optional<BackgroundColorMsg> announcedBackground_;
+  bool osc777_ = false;  // the terminal shows OSC 777 notifications
 };
 
 }  // namespace orvik::tui

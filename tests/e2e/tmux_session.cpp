@@ -187,6 +187,10 @@ Screen TmuxSession::Capture() {
   return last_;
 }
 
+bool TmuxSession::PipeOutput(const std::string& path) {
+  return tmux({"pipe-pane", "-O", "-t", "e2e", "cat >> " + ShellQuote(path)}).exitCode == 0;
+}
+
 std::string TmuxSession::Format(const std::string& format) {
   std::string out = tmux({"display-message", "-p", "-t", "e2e", format}).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();

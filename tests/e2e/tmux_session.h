@@ -56,6 +56,10 @@ class TmuxSession {
   // the programs it runs.
   bool KillServer();
 
+  // Appends every byte the program writes to its terminal, from now on, to
+  // the file at path: what a screen capture cannot show, such as the bell.
+  bool PipeOutput(const std::string& path);
+
   Screen Capture();
   // A tmux format of the pane, e.g. "#{alternate_on}".
   std::string Format(const std::string& format);

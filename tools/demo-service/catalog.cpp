@@ -94,6 +94,18 @@ const RunRecord kData{
 
 }  // namespace
 
+DemoJob HungJob(DemoRandom& rng, Millis now, Millis quiet) {
+  DemoJob job = baseJob(rng, "feature-extract-hung", "python extract.py --split train --workers 8",
+                        "running", now - 7 * kMinute);
+  started(job, rng, now - 6 * kMinute);
+  job.tags = {"data"};
+  job.notes = "stuck on a dead NFS mount";
+  job.runJSON = runJSON(rng, kData);
+  job.training = plan(300, 1000, 3.1, 0.6, 0.7, 1e-3);
+  job.hungAt = now - quiet;
+  return job;
+}
+
 std::string NewJobID(DemoRandom& rng) {
   return "job-" + rng.Hex(8);
 }

@@ -25,6 +25,10 @@ DemoWorld BuildCatalog(DemoRandom& rng, Millis now);
 // makes its name unique.
 DemoJob SubmitJob(DemoRandom& rng, std::int64_t serial, Millis now);
 
+// A running job that stopped writing `quiet` before `now` and never writes
+// again: the job that hangs.
+DemoJob HungJob(DemoRandom& rng, Millis now, Millis quiet);
+
 // A new job id: "job-" and eight hexadecimal digits.
 std::string NewJobID(DemoRandom& rng);
 

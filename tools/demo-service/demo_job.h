@@ -50,6 +50,9 @@ struct DemoJob {
   std::string eventsPath;
 
   std::int64_t lastSeq = 0;  // highest seq written
+  // For a job that hangs: when it wrote its last event. It stays "running"
+  // and writes nothing more. 0 for every other job.
+  Millis hungAt = 0;
   std::optional<TrainingPlan> training{};
 };
 

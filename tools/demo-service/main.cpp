@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
   if (!writer) return fail(writer.error().message());
   const Millis start = opts->epoch ? *opts->epoch * 1000 : wallMillis();
   DemoScenario scenario(**writer, opts->seed, start);
+  // A job that hung shortly before the monitor starts: it goes quiet past
+  // the monitor's stall bound of two minutes within seconds.
+  if (opts->hang) scenario.AddHungJob(100 * 1000);
   orvik::Status written = scenario.WriteSnapshot();
   if (!written) return fail(written.error().message());
   if (opts->once) return 0;

@@ -22,12 +22,15 @@ std::optional<T> parseNumber(std::string_view text) {
 
 std::string DemoUsage() {
   return "Usage: orvik-demo-service --home DIR [--once] [--seed N] [--rate N] [--epoch S]\n"
+         "                         [--hang]\n"
          "  --home DIR   state home to write (created; must be empty or a previous demo home)\n"
          "  --once       write one fixed snapshot and exit\n"
          "  --seed N     seed of the generated data (default 1)\n"
          "  --rate N     training steps per second per running job, each one or more\n"
          "               events (default 4, 0.1 to 1000)\n"
-         "  --epoch S    take Unix time S as the current time of the snapshot\n";
+         "  --epoch S    take Unix time S as the current time of the snapshot\n"
+         "  --hang       add a running job that stopped writing 100 s before the\n"
+         "               snapshot and never writes again\n";
 }
 
 Result<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args) {
@@ -44,6 +47,8 @@ Result<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--once") {
       opts.once = true;
+    } else if (arg == "--hang") {
+      opts.hang = true;
     } else if (arg == "--home") {
       auto v = value();
       if (!v) return v.error();

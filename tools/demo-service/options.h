@@ -16,6 +16,7 @@ struct DemoOptions {
   std::uint64_t seed = 1;               // --seed N
   double rate = 4.0;                    // --rate N: training steps per second per running job
   std::optional<std::int64_t> epoch{};  // --epoch S: pin "now" to Unix seconds S
+  bool hang = false;                    // --hang: add a running job that stopped writing
   bool help = false;                    // --help: print the usage, nothing else
 };
 

@@ -41,6 +41,10 @@ DemoScenario::DemoScenario(StateWriter& writer, std::uint64_t seed, Millis now)
   shadows_ = std::move(world.shadows);
 }
 
+void DemoScenario::AddHungJob(Millis quiet) {
+  jobs_.push_back(HungJob(rng_, snapshotAt_, quiet));
+}
+
 Status DemoScenario::WriteSnapshot() {
   for (DemoJob& job : jobs_) {
     Status s = writeHistory(job);
@@ -64,6 +68,7 @@ Status DemoScenario::writeHistory(DemoJob& job) {
   Millis end = snapshotAt_;
   if (!job.endedAt.empty()) end = parseTimestampMillis(job.endedAt, snapshotAt_);
   if (job.status == "orphaned") end = parseTimestampMillis(job.updatedAt, snapshotAt_);
+  if (job.hungAt != 0) end = job.hungAt + 1000;  // the last step lands on hungAt
 
   append(events, out, err, StartOutput(job, start));
   if (job.training) {
@@ -102,7 +107,7 @@ Status DemoScenario::Advance(Millis now, double steps) {
   bool someoneFinished = false;
   // Index loop: finishing a job can submit new ones to jobs_.
   for (size_t j = 0; j < jobs_.size(); ++j) {
-    if (jobs_[j].status != "running" || !jobs_[j].training) continue;
+    if (jobs_[j].status != "running" || !jobs_[j].training || jobs_[j].hungAt != 0) continue;
     double& carry = carry_[jobs_[j].id];
     carry += steps;
     const auto n = static_cast<std::int64_t>(std::floor(carry));

@@ -22,6 +22,10 @@ class DemoScenario {
   // shadow database. The same seed and `now` give the same files.
   Status WriteSnapshot();
 
+  // Adds a running job that stopped writing `quiet` ago and never writes
+  // again; before WriteSnapshot.
+  void AddHungJob(Millis quiet);
+
   // Lets `steps` training steps per running job happen between the last call
   // (or the snapshot) and `now`. Fractions carry over to the next call.
   Status Advance(Millis now, double steps);

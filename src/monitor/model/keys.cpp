@@ -3,9 +3,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "monitor/model/bell.h"
 #include "monitor/model/chart_modes.h"
 #include "monitor/model/chart_window.h"
 #include "monitor/model/commands.h"
+#include "monitor/model/filter_input.h"
+#include "monitor/model/job_filter.h"
+#include "monitor/model/log_follow.h"
 
 namespace orvik::monitor {
 
@@ -38,6 +42,7 @@ void resetLiveTail(Model& m);
 }  // namespace
 
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
+  if (m.filter.open) return handleFilterKey(std::move(m), key);
   const std::string k = key.Text();
 
   if (k == "ctrl+c" || k == "q") {
@@ -73,11 +78,19 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
   } else if (k == "t") {
     resetLiveTail(m);
   } else if (k == "l") {
-    return toggleLogs(std::move(m));
+    auto [next, tail] = toggleLogs(std::move(m));
+    if (tail) ++next.follow.reads;
+    return {std::move(next), std::move(tail)};
   } else if (k == "e") {
     toggleEvents(m);
   } else if (k == "s") {
     toggleSlowest(m);
+  } else if (k == "b") {
+    toggleBell(m);
+  } else if (k == "f") {
+    toggleFollow(m);
+  } else if (k == "/") {
+    openFilter(m);
   } else {
     handleChartModeKey(m, k);
   }
@@ -108,7 +121,9 @@ void cycleFocus(Model& m, int delta) {
 void moveUp(Model& m) {
   switch (m.focus) {
     case focus::focusJobs:
-      if (m.selected > 0) {
+      if (m.filter.active()) {
+        stepShownSelection(m, -1);
+      } else if (m.selected > 0) {
         --m.selected;
         m.bumpGen();
       }
@@ -125,7 +140,9 @@ void moveUp(Model& m) {
 void moveDown(Model& m) {
   switch (m.focus) {
     case focus::focusJobs:
-      if (m.selected < static_cast<int>(m.jobs.size()) - 1) {
+      if (m.filter.active()) {
+        stepShownSelection(m, 1);
+      } else if (m.selected < static_cast<int>(m.jobs.size()) - 1) {
         ++m.selected;
         m.bumpGen();
       }

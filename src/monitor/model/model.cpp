@@ -9,13 +9,23 @@ Model New(const Config& cfg, std::shared_ptr<DataAccess> data) {
   return m;
 }
 
+namespace {
+
+// A filter that matches nothing leaves no job to select.
+bool selects(const Model& m) {
+  if (m.selected < 0 || m.selected >= static_cast<int>(m.jobs.size())) return false;
+  return !(m.filter.active() && m.filter.shown.empty());
+}
+
+}  // namespace
+
 std::string Model::selectedJobID() const {
-  if (selected < 0 || selected >= static_cast<int>(jobs.size())) return "";
+  if (!selects(*this)) return "";
   return jobs[static_cast<size_t>(selected)].JobID;
 }
 
 std::optional<JobSummary> Model::selectedJob() const {
-  if (selected < 0 || selected >= static_cast<int>(jobs.size())) return std::nullopt;
+  if (!selects(*this)) return std::nullopt;
   return jobs[static_cast<size_t>(selected)];
 }
 

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "config/config.h"
+#include "monitor/model/job_filter_state.h"
+#include "monitor/model/job_watch.h"
+#include "monitor/model/log_follow_state.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/series_transform.h"
@@ -91,6 +94,11 @@ struct Model {
   std::string emptyMsg;
   bool help = false;
   bool quit = false;
+  // The bell on job ends and stalls ("b"), and what it saw last pass.
+  bool bell = false;
+  JobWatch watch;
+  LogFollow follow;
+  JobFilter filter;
 
   // Where "now" comes from; tests pin it so ages and stamps are exact.
   Clock now = [] { return std::chrono::system_clock::now(); };

@@ -1,6 +1,7 @@
 #include "monitor/model/mouse.h"
 
 #include "monitor/model/chart_window.h"
+#include "monitor/model/job_filter.h"
 #include "monitor/model/layout.h"
 
 namespace orvik::monitor {
@@ -21,11 +22,9 @@ Model handleMouseClick(Model m, const MouseInput& in) {
   const layout l = computeLayout(m);
 
   if (inRect(in.x, in.y, l.jobs)) {
-    if (in.y == l.jobs.y) return m;  // the top border
-    // The panel draws from the first job without scrolling.
-    const int idx = (in.y - l.jobs.y - 1) / jobBlockHeight;
-    if (idx < static_cast<int>(m.jobs.size())) {
-      m.selected = idx;
+    // The panel draws from the first shown job without scrolling.
+    if (const auto idx = jobAtRow(m, l.jobs, in.y)) {
+      m.selected = *idx;
       m.bumpGen();
     }
     return m;

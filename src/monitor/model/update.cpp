@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <variant>
 
+#include "monitor/model/bell.h"
 #include "monitor/model/commands.h"
+#include "monitor/model/filter_input.h"
+#include "monitor/model/job_filter.h"
 #include "monitor/model/keys.h"
+#include "monitor/model/log_follow.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
 #include "monitor/series/append_capped.h"
@@ -37,13 +41,7 @@ Model applyMouse(Model m, const tui::MouseMsg& msg) {
   return handleMouseClick(std::move(m), in);
 }
 
-}  // namespace
-
-Cmd Init(const Model& m) {
-  return Cmd::Batch({Cmd::RequestBackgroundColor(), refreshCmd(m)});
-}
-
-std::pair<Model, Cmd> Update(Model m, Msg msg) {
+std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
   return std::visit(
       [&m](auto& v) -> std::pair<Model, Cmd> {
         using T = std::decay_t<decltype(v)>;
@@ -68,6 +66,8 @@ std::pair<Model, Cmd> Update(Model m, Msg msg) {
           return handleKey(std::move(m), v);
         } else if constexpr (std::is_same_v<T, tui::MouseMsg>) {
           return {applyMouse(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, tui::PasteMsg>) {
+          return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
           // An answer that could not be read counts as dark.
           m.dark = tui::IsDark(tui::Color{v.r, v.g, v.b, v.ok});
@@ -79,15 +79,29 @@ std::pair<Model, Cmd> Update(Model m, Msg msg) {
       msg);
 }
 
+}  // namespace
+
+Cmd Init(const Model& m) {
+  return Cmd::Batch({Cmd::RequestBackgroundColor(), refreshCmd(m)});
+}
+
+std::pair<Model, Cmd> Update(Model m, Msg msg) {
+  const FollowProbe probe = probeFollow(m, msg);
+  auto [next, cmd] = updateMessage(std::move(m), std::move(msg));
+  return followAfter(probe, std::move(next), std::move(cmd));
+}
+
 std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
   return applyRefresh(std::move(m), RefreshResult(res));
 }
 
 std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   markCharted(m, res);
+  Cmd signals;
   if (res.JobsOK) {
     setJobs(m, std::move(res.Jobs));
     m.remoteLeftOut = res.RemoteLeftOut;
+    signals = watchJobs(m);
   }
 
   for (auto& [jobID, evs] : res.Events) {
@@ -133,10 +147,12 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   // the tick, so a long history reaches its newest point in seconds. Still
   // one pass at a time: this message starts exactly one successor.
   Cmd next = res.More && !res.Stale ? refreshCmd(m) : tickCmd(m);
+  if (signals) next = Cmd::Batch({std::move(next), std::move(signals)});
   return {std::move(m), std::move(next)};
 }
 
 void setJobs(Model& m, std::vector<JobSummary> jobs) {
+  const int shownAt = shownPosition(m);
   m.jobs = std::move(jobs);
   m.jobByID.clear();
   for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
@@ -144,11 +160,13 @@ void setJobs(Model& m, std::vector<JobSummary> jobs) {
   if (m.jobs.empty()) {
     m.selected = 0;
     m.pinned.clear();
+    refilterAfterJobs(m, shownAt);
     return;
   }
   const int n = static_cast<int>(m.jobs.size());
   if (m.selected >= n) m.selected = n - 1;
   std::erase_if(m.pinned, [&m](const auto& entry) { return !m.jobByID.contains(entry.first); });
+  refilterAfterJobs(m, shownAt);
 }
 
 void rebuildMetrics(Model& m) {
@@ -161,9 +179,12 @@ void rebuildMetrics(Model& m) {
 std::vector<std::string> loadTargets(const Model& m) {
   std::set<std::string> ids;
   if (std::string sel = m.selectedJobID(); !sel.empty()) ids.insert(std::move(sel));
-  for (const auto& job : m.jobs) {
+  for (std::size_t i = 0; i < m.jobs.size(); ++i) {
+    const JobSummary& job = m.jobs[i];
     auto it = m.pinned.find(job.JobID);
-    if (it != m.pinned.end() && it->second) ids.insert(job.JobID);
+    if (it != m.pinned.end() && it->second && jobShown(m, static_cast<int>(i))) {
+      ids.insert(job.JobID);
+    }
   }
   std::vector<std::string> out(ids.begin(), ids.end());
   const auto cap = static_cast<std::size_t>(std::max<std::int64_t>(m.cfg.MaxOverlays, 0));

@@ -3,6 +3,7 @@
 // home: jobs, events, series points and keys, and the two halves of a refresh
 // pass.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ struct JobSummary {
   std::string RunJSON;
   std::string RemoteID;
   bool Shadow = false;
+  // When the job's newest few events were written, newest (highest seq)
+  // first, as the service stamped them; unreadable stamps are left out.
+  // Read only for running jobs of the job database; empty otherwise.
+  std::vector<std::chrono::system_clock::time_point> RecentEventTimes;
 
   friend bool operator==(const JobSummary&, const JobSummary&) = default;
 };

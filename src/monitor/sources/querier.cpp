@@ -16,6 +16,7 @@
 #include "monitor/sources/log_tail.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/queries.h"
+#include "monitor/sources/recent_events.h"
 #include "state/column_reader.h"
 #include "state/wal_probe.h"
 
@@ -176,8 +177,14 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
       jobs.push_back(std::move(job));
     }
     st.reset();
-    std::lock_guard<std::mutex> lock(countsMu_);
-    return counts_.Count(db, jobs, EventCounter::Clock::now());
+    {
+      std::lock_guard<std::mutex> lock(countsMu_);
+      if (Status counted = counts_.Count(db, jobs, EventCounter::Clock::now()); !counted) {
+        return counted;
+      }
+    }
+    ReadRecentEventTimes(db, jobs);
+    return Status();
   });
   if (!s) return s;
   res.Jobs = std::move(jobs);

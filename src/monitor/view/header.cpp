@@ -11,6 +11,7 @@
 #include "monitor/view/colors.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
+#include "monitor/view/stall_marks.h"
 #include "monitor/view/status_bar.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
@@ -153,6 +154,7 @@ std::string renderSummaryHeader(const Model& m, const rect& r) {
       statusBadge("orphaned", c.orphaned, tui::Color::Hex(orphanedHex)),
   };
   if (c.other > 0) badges.push_back(fg(borderHex).Render(fmt::format("other {}", c.other)));
+  if (std::string stalled = stalledBadge(m); !stalled.empty()) badges.push_back(std::move(stalled));
 
   const int attention = attentionCount(m);
   const std::string attentionLine = attention < 1

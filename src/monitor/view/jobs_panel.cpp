@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "monitor/model/stall.h"
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
+#include "monitor/view/filtered_jobs_panel.h"
+#include "monitor/view/header.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
+#include "monitor/view/stall_marks.h"
 #include "monitor/view/text.h"
 #include "tui/style.h"
 #include "tui/width.h"
@@ -67,18 +71,21 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
     row2 = std::string(static_cast<std::size_t>(std::max(innerW, 0)), ' ');
   }
 
-  std::string row3 = fillLine("  " + truncate(factsLine(j), std::max(innerW - 2, 0)), innerW);
+  const std::string facts = factsLine(j);
+  std::string row3 = fillLine("  " + truncate(facts, std::max(innerW - 2, 0)), innerW);
+  const auto quiet = stalledFor(j, nowOf(m));
 
   if (selected) {
     return {selectedStyle().Render(row1), selectedStyle().Render(row2),
-            selectedStyle().Render(row3)};
+            quiet ? stalledFactsRow(facts, *quiet, innerW, true) : selectedStyle().Render(row3)};
   }
   const tui::Style faint = tui::Style().Faint();
   return {tui::Style().Foreground(statusColor(j.Status, m.dark)).Render(row1), faint.Render(row2),
-          faint.Render(row3)};
+          quiet ? stalledFactsRow(facts, *quiet, innerW, false) : faint.Render(row3)};
 }
 
 std::string renderJobs(const Model& m, const rect& r) {
+  if (m.filter.active()) return renderFilteredJobs(m, r);
   const std::string title =
       m.jobs.empty() ? std::string("Jobs") : fmt::format("Jobs ({})", m.jobs.size());
   const int innerW = r.w - 2;

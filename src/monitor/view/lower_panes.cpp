@@ -12,6 +12,7 @@
 #include "json/json.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/header.h"
+#include "monitor/view/log_follow_label.h"
 #include "monitor/view/pad_right.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/text.h"
@@ -125,6 +126,7 @@ namespace {
 std::string renderLogs(const Model& m, const rect& r) {
   const std::string id = m.selectedJobID();
   std::string title = "Logs · " + safeText(id);
+  if (m.follow.on) title += " · " + followLabel(m);
   std::vector<std::string> lines;
   if (m.logTailJob != id) {
     // The tail on hand belongs to the previously selected job.

@@ -127,10 +127,9 @@ std::string renderMetrics(const Model& m, const rect& r) {
   const std::size_t contentH = static_cast<std::size_t>(r.h - 2);
   const tui::Style faint = tui::Style().Faint();
 
-  if (m.selected < 0 || m.selected >= static_cast<int>(m.jobs.size())) {
-    return panelBox(r, title, fillLine(faint.Render("(no job selected)"), innerW));
-  }
-  const JobSummary& job = m.jobs[static_cast<std::size_t>(m.selected)];
+  const std::optional<JobSummary> selectedJob = m.selectedJob();
+  if (!selectedJob) return panelBox(r, title, fillLine(faint.Render("(no job selected)"), innerW));
+  const JobSummary& job = *selectedJob;
 
   std::vector<std::string> lines;
   lines.push_back(tui::Style()

@@ -7,6 +7,7 @@
 
 #include "monitor/view/colors.h"
 #include "monitor/view/header.h"
+#include "monitor/view/log_follow_label.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
@@ -36,6 +37,9 @@ constexpr const char* helpLines[] = {
     "?                toggle this help",
     "q or ctrl+c      quit",
     "",
+    "b                toggle bell on job end",
+    "f                follow log tail",
+    "/                filter jobs",
     "m                smoothing off/0.6/0.9",
     "L                log y axis (focused chart)",
     "a                x axis: step/time/clock",
@@ -71,6 +75,8 @@ std::string renderStatusBar(const Model& m, const layout& l) {
   if (m.mode == "fallback") parts.emplace_back("fallback");
   if (m.warnings > 0) parts.push_back(fmt::format("warn: {}", m.warnings));
   if (m.malformed > 0) parts.push_back(fmt::format("malformed: {}", m.malformed));
+  if (m.bell) parts.emplace_back("bell");
+  if (m.follow.on && m.showLogs) parts.emplace_back(followLabel(m));
   parts.push_back("refresh " + refreshAge(m.lastRefresh, nowOf(m)) + " ago");
   parts.emplace_back("q quit · ? help");
 

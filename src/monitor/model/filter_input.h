@@ -1,0 +1,36 @@
+#pragma once
+// The one-line filter input over the job list: while it is open every key
+// goes to it, except ctrl+c, which still quits.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "monitor/model/messages.h"
+#include "monitor/model/model.h"
+#include "tui/message.h"
+
+namespace orvik::monitor {
+
+// The longest filter text kept, in bytes.
+inline constexpr std::size_t filterQueryLimit = 256;
+
+// One key while the input is open: typed characters extend the text,
+// "backspace" removes its last grapheme, "enter" keeps the filter and gives
+// the keys back to the dashboard, "esc" clears the filter and closes the
+// input; every other key is swallowed.
+std::pair<Model, Cmd> handleFilterKey(Model m, const tui::KeyMsg& key);
+
+// Pasted text while the input is open: its printable characters, up to the
+// first line break.
+Model pasteIntoFilter(Model m, std::string_view text);
+
+// The printable characters of s: control characters (C0, DEL, C1) and
+// invalid UTF-8 bytes never reach the query, and so never the terminal.
+std::string printableText(std::string_view s);
+
+// s without its last grapheme cluster.
+std::string dropLastGrapheme(std::string_view s);
+
+}  // namespace orvik::monitor

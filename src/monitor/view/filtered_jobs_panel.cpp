@@ -1,0 +1,72 @@
+#include "monitor/view/filtered_jobs_panel.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "monitor/view/colors.h"
+#include "monitor/view/jobs_panel.h"
+#include "monitor/view/panel.h"
+#include "monitor/view/text.h"
+#include "tui/style.h"
+#include "tui/text_scanner.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// s without leading grapheme clusters until it fits in w columns.
+std::string keepEnd(const std::string& s, int w) {
+  std::string_view rest = s;
+  while (!rest.empty() && tui::Width(rest) > w) {
+    tui::TextScanner scan(rest);
+    const tui::TextToken t = scan.Next();
+    rest.remove_prefix(t.end > 0 ? t.end : rest.size());
+  }
+  return std::string(rest);
+}
+
+}  // namespace
+
+std::string filterInputLine(const Model& m, int innerW) {
+  if (innerW <= 0) return "";
+  // The query holds printable characters only; safeText is the second
+  // guard between typed text and the terminal.
+  std::string text = "/" + safeText(m.filter.query);
+  if (m.filter.open) text += "█";
+  text = keepEnd(text, innerW);
+  const tui::Style style = m.filter.open ? tui::Style().Bold() : tui::Style().Faint();
+  return style.Render(fillLine(text, innerW));
+}
+
+std::string renderFilteredJobs(const Model& m, const rect& r) {
+  const std::vector<int>& shown = m.filter.shown;
+  const std::string title = fmt::format("Jobs ({}/{})", shown.size(), m.jobs.size());
+  const int innerW = r.w - 2;
+  const int contentH = r.h - 2;
+  const int blockRows = contentH - 1;
+
+  std::vector<std::string> lines;
+  if (shown.empty() && blockRows > 0) {
+    lines.push_back(fillLine(tui::Style().Faint().Render(noMatchText), innerW));
+  }
+  for (const int i : shown) {
+    if (static_cast<int>(lines.size()) >= blockRows) break;
+    for (std::string& row : jobBlock(m, i, innerW)) {
+      if (static_cast<int>(lines.size()) >= blockRows) break;
+      lines.push_back(std::move(row));
+    }
+  }
+  while (static_cast<int>(lines.size()) < blockRows) lines.push_back(fillLine("", innerW));
+  if (contentH > 0) lines.push_back(filterInputLine(m, innerW));
+
+  std::string content;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) content += "\n";
+    content += lines[k];
+  }
+  return panelBox(r, styledTitle(title, m.dark), content);
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,60 @@
+#include "monitor/view/stall_marks.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "monitor/model/stall.h"
+#include "monitor/view/header.h"
+#include "monitor/view/panel.h"
+#include "monitor/view/text.h"
+#include "tui/style.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// The selected block's colours (jobs panel): the mark keeps its background.
+constexpr const char* selectedFgHex = "#171717";
+constexpr const char* selectedBgHex = "#FCBC32";
+
+tui::Style markStyle(bool selected) {
+  tui::Style s = tui::Style().Foreground(tui::Color::Hex(attentionHex));
+  if (selected) s = s.Bold().Background(tui::Color::Hex(selectedBgHex));
+  return s;
+}
+
+tui::Style factsStyle(bool selected) {
+  if (!selected) return tui::Style().Faint();
+  return tui::Style()
+      .Bold()
+      .Foreground(tui::Color::Hex(selectedFgHex))
+      .Background(tui::Color::Hex(selectedBgHex));
+}
+
+}  // namespace
+
+std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
+                            bool selected) {
+  const std::string mark = "stalled " + formatAge(quiet);
+  const int markW = tui::Width(mark);
+  if (innerW < markW + 3) {
+    // Too narrow for both: the mark is what matters.
+    return markStyle(selected).Render(
+        fillLine("  " + truncate(mark, std::max(innerW - 2, 0)), innerW));
+  }
+  const int leftW = innerW - markW - 1;
+  const std::string left = fillLine("  " + truncate(facts, std::max(leftW - 2, 0)), leftW) + " ";
+  return factsStyle(selected).Render(left) + markStyle(selected).Render(mark);
+}
+
+std::string stalledBadge(const Model& m) {
+  const int n = stalledCount(m.jobs, nowOf(m));
+  if (n == 0) return "";
+  return tui::Style()
+      .Foreground(tui::Color::Hex(attentionHex))
+      .Render(fmt::format("stalled {}", n));
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,26 @@
+#pragma once
+// How a stalled job shows: the end of its facts row in the jobs panel and
+// the header's count of stalled jobs. Both appear only while some job is
+// stalled, so every other screen stays as it was.
+
+#include <chrono>
+#include <string>
+
+#include "monitor/model/model.h"
+
+namespace orvik::monitor {
+
+// The attention colour: the header's attention figure and failed badge.
+inline constexpr const char* attentionHex = "#e34948";
+
+// The facts row of a stalled job, innerW columns: the facts cut to make room
+// and "stalled <age>" at the inner right edge in the attention colour. The
+// facts keep the row's usual style (`facts`), the mark is bold on the
+// selected block's background when `selected`.
+std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
+                            bool selected);
+
+// The header badge "stalled N", or the empty text when no job is stalled.
+std::string stalledBadge(const Model& m);
+
+}  // namespace orvik::monitor

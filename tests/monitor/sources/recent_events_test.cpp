@@ -1,0 +1,97 @@
+// The newest event times of running jobs, read with the job list.
+
+#include "monitor/sources/recent_events.h"
+
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/rfc3339.h"
+#include "fixtures/assert_ok.h"
+#include "fixtures/state_home.h"
+#include "monitor/sources/querier.h"
+
+namespace orvik::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::StateHome;
+using Times = std::vector<std::chrono::system_clock::time_point>;
+
+std::chrono::system_clock::time_point fixtureTime(std::int64_t seconds) {
+  return ParseRFC3339(testing::FixtureTime(seconds))->TimePoint();
+}
+
+class RecentEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ORVIK_ASSERT_OK(home.CreateJobsDB()); }
+
+  // The jobs of one job load, by id.
+  std::map<std::string, JobSummary> load() {
+    Querier q(home.config());
+    auto db = q.open(std::chrono::steady_clock::now() + 800ms);
+    EXPECT_TRUE(db.ok());
+    RefreshResult res;
+    if (!db.ok()) return {};
+    Status s = q.loadJobs(std::chrono::steady_clock::now() + 800ms, **db, res);
+    EXPECT_TRUE(s.ok()) << s.error().message();
+    std::map<std::string, JobSummary> out;
+    for (const JobSummary& j : res.Jobs) out[j.JobID] = j;
+    return out;
+  }
+
+  testing::TempDir dir;
+  StateHome home{dir.path()};
+};
+
+TEST_F(RecentEventsTest, NewestTimesOfRunningJobsOnly) {
+  ORVIK_ASSERT_OK(
+      home.AddJobs({testing::MakeJob("run", "running"), testing::MakeJob("done", "completed"),
+                    testing::MakeJob("quiet", "running"), testing::MakeJob("odd", "running")}));
+  std::vector<testing::EventRow> rows;
+  for (int seq = 1; seq <= 12; ++seq) rows.push_back(testing::MakeEvent("run", seq));
+  for (int seq = 1; seq <= 3; ++seq) rows.push_back(testing::MakeEvent("done", seq));
+  // Stamps that are not times are left out; the rest keep their seq order.
+  for (int seq = 1; seq <= 4; ++seq) rows.push_back(testing::MakeEvent("odd", seq));
+  rows[rows.size() - 1].created_at = "yesterday";
+  rows[rows.size() - 3].created_at = std::string(5000, '9');
+  ORVIK_ASSERT_OK(home.AddEvents(rows));
+
+  auto jobs = load();
+  Times want;
+  for (int seq = 12; seq > 12 - recentEventSample; --seq) want.push_back(fixtureTime(seq));
+  EXPECT_EQ(jobs["run"].RecentEventTimes, want);
+  EXPECT_TRUE(jobs["done"].RecentEventTimes.empty()) << "only running jobs are read";
+  EXPECT_TRUE(jobs["quiet"].RecentEventTimes.empty()) << "no events";
+  EXPECT_EQ(jobs["odd"].RecentEventTimes, (Times{fixtureTime(3), fixtureTime(1)}));
+}
+
+TEST_F(RecentEventsTest, AnEventsTableWithoutStampsLeavesTimesUnknown) {
+  ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("run", "running")));
+  ORVIK_ASSERT_OK(
+      home.ExecJobsDB("DROP TABLE events; CREATE TABLE events (job_id TEXT, seq INTEGER);"
+                      "INSERT INTO events VALUES ('run', 1), ('run', 2);"));
+  auto jobs = load();
+  ASSERT_EQ(jobs.count("run"), 1u) << "the job list is still read";
+  EXPECT_TRUE(jobs["run"].RecentEventTimes.empty());
+}
+
+TEST_F(RecentEventsTest, ReadIsOneIndexRangeNotAScan) {
+  SQLite::Database db(home.dbPath(), SQLite::OPEN_READONLY);
+  SQLite::Statement plan(db, std::string("EXPLAIN QUERY PLAN ") + newestStampsSQL);
+  plan.bind(1, "run");
+  plan.bind(2, recentEventSample);
+  std::string steps;
+  while (plan.executeStep()) steps += plan.getColumn(3).getString() + "\n";
+  EXPECT_NE(steps.find("USING INDEX events_job_seq"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << "no sort of the job's events\n"
+                                                          << steps;
+}
+
+}  // namespace
+}  // namespace orvik::monitor

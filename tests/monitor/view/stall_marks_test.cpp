@@ -1,0 +1,85 @@
+// How a stalled job shows in the jobs panel and the header.
+
+#include "monitor/view/stall_marks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "monitor/view/header.h"
+#include "monitor/view/jobs_panel.h"
+#include "monitor/view/plain_text.h"
+#include "tui/width.h"
+
+namespace orvik::monitor {
+namespace {
+
+using namespace std::chrono_literals;
+using plain::plainLines;
+using plain::stripSGR;
+
+const auto fixedNow = std::chrono::system_clock::time_point(1'700'000'000s);
+
+// A running job whose events came every second, the newest `quiet` ago.
+JobSummary quietJob(std::string id, std::chrono::seconds quiet, std::string status = "running") {
+  JobSummary j;
+  j.JobID = std::move(id);
+  j.Status = std::move(status);
+  j.EventCount = 12;
+  j.ExitCode = 3;
+  for (int i = 0; i < 9; ++i) j.RecentEventTimes.push_back(fixedNow - quiet - i * 1s);
+  return j;
+}
+
+Model withJobs(std::vector<JobSummary> jobs, int selected = 0) {
+  Model m = New(Config{}, nullptr);
+  m.now = [] { return fixedNow; };
+  m.jobs = std::move(jobs);
+  for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
+  m.selected = selected;
+  return m;
+}
+
+TEST(StalledJobRow, FactsRowEndsWithTheQuietTime) {
+  // Selected first, then not selected: the same text either way.
+  const Model m = withJobs({quietJob("a", 7min), quietJob("b", 7min), quietJob("c", 30s)});
+  for (int i : {0, 1}) {
+    const std::vector<std::string> rows = jobBlock(m, i, 32);
+    EXPECT_EQ(stripSGR(rows[2]), "  evt 12 · exit 3  stalled 7m00s") << i;
+    EXPECT_EQ(tui::Width(rows[2]), 32) << i;
+    EXPECT_NE(rows[2].find("stalled"), std::string::npos);
+  }
+  // A job within its bound keeps the usual row.
+  EXPECT_EQ(stripSGR(jobBlock(m, 2, 32)[2]), "  evt 12 · exit 3               ");
+
+  // Narrow: the facts give way to the mark, and then the mark is cut.
+  EXPECT_EQ(stripSGR(jobBlock(m, 1, 20)[2]), "  evt  stalled 7m00s");
+  EXPECT_EQ(stripSGR(jobBlock(m, 1, 14)[2]), "  stalled 7m00");
+}
+
+TEST(StalledJobRow, OnlyRunningJobsAreMarked) {
+  const Model m = withJobs({quietJob("x", 10min, "orphaned"), quietJob("y", 10min, "failed")}, 5);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(stripSGR(jobBlock(m, i, 30)[2]).find("stalled"), std::string::npos) << i;
+  }
+}
+
+TEST(StalledBadge, CountAfterTheStatusBadgesOnlyWhenSome) {
+  Model m = withJobs({quietJob("a", 7min), quietJob("b", 3h), quietJob("c", 30s)});
+  EXPECT_EQ(stripSGR(stalledBadge(m)), "stalled 2");
+  const std::vector<std::string> lines = plainLines(renderSummaryHeader(m, rect{0, 0, 90, 6}));
+  EXPECT_NE(lines[1].find("orphaned 0  stalled 2"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("attention 0"), std::string::npos) << "attention is unchanged";
+
+  m.jobs.pop_back();
+  m.jobs.pop_back();
+  m.jobs.front().RecentEventTimes.front() = fixedNow;  // it wrote again
+  EXPECT_EQ(stalledBadge(m), "");
+  EXPECT_EQ(plainLines(renderSummaryHeader(m, rect{0, 0, 90, 6}))[1].find("stalled"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvik::monitor
