@@ -50,7 +50,11 @@ void dropDepartedJobs(Model& m) {
   std::erase_if(m.events, [&](const auto& entry) { return drop.contains(entry.first); });
   std::erase_if(m.lastSeq, [&](const auto& entry) { return drop.contains(entry.first); });
   std::erase_if(m.chartedAt, [&](const auto& entry) { return drop.contains(entry.first); });
-  if (m.points.size() != seriesBefore) rebuildMetrics(m);
+  if (m.points.size() != seriesBefore) {
+    rebuildMetrics(m);
+    if (m.transforms)
+      m.transforms->Retain([&](const SeriesKey& k) { return m.points.contains(k); });
+  }
 }
 
 }  // namespace orvik::monitor

@@ -6,15 +6,15 @@
 // one mode. It is found again by the identity of the series' digest: the
 // stored series takes a new digest exactly when its points change
 // (stored_series.h), and the entry holds that digest, so its address cannot
-// be reused while the entry lives. A series assembled by hand has no digest;
-// its entry is matched by the address, size and end points of its list
-// instead, which is enough for the few such series that tests build.
+// be reused while the entry lives. A series assembled by hand has no digest
+// and nothing to tell its edits by; it is transformed on every call.
 //
 // The model holds one cache behind a shared pointer, so copies of the model
 // share it; a frame asks it under its lock and keeps what it got alive by its
 // own reference, whatever later frames replace.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -35,16 +35,13 @@ class SeriesTransformCache {
   // How many series were transformed since the cache was made.
   std::size_t Builds() const;
 
+  // Drops the entries of the series keep says no to, so the cache holds no
+  // more than the series the model still has.
+  void Retain(const std::function<bool(const SeriesKey&)>& keep);
+
  private:
-  struct Source {
-    std::shared_ptr<const KeptDigest> digest;
-    const Point* data = nullptr;
-    std::size_t size = 0;
-    double firstX = 0, lastX = 0, firstY = 0, lastY = 0;
-    bool operator==(const Source&) const;
-  };
   struct Entry {
-    Source source;
+    std::shared_ptr<const KeptDigest> source;
     SeriesMode mode;
     double gapFactor = 0;
     std::shared_ptr<const TransformedSeries> series;

@@ -214,7 +214,14 @@ TEST(SeriesTransformCache, BuildsAgainOnlyWhenTheSeriesOrTheModeChanged) {
   // What an earlier frame holds stays whole.
   EXPECT_EQ(first->shown.size(), 3u);
 
-  // A series built by hand has no digest; an edit of its last value is seen.
+  // Entries of series the model dropped go; a later frame builds afresh.
+  cache.Retain([](const SeriesKey&) { return true; });
+  EXPECT_EQ(cache.Get(key, s, logged, 8), grown);
+  cache.Retain([&](const SeriesKey& k) { return !(k == key); });
+  EXPECT_NE(cache.Get(key, s, logged, 8), grown);
+  EXPECT_EQ(cache.Builds(), 4u);
+
+  // A series built by hand has no digest; an edit is seen.
   StoredSeries hand(steps({1, 2}));
   EXPECT_EQ(cache.Get(key, hand, smooth, 8)->rawValue.back(), 2);
   hand[1].Y = 5;
