@@ -170,16 +170,19 @@ DrawnStrokes::Strokes spreadStrokes(const Model& m, const seriesPts& s, int grap
     for (std::size_t b = 0; b < bins; ++b) {
       const auto [from, to] = binRange(b, bins, end - begin);
       if (from >= to) continue;
+      // Named apart: a lambda may not capture a structured binding.
+      const std::size_t first = begin + from;
+      const std::size_t last = begin + to;
       seg.clear();
-      thinRange(s, begin + from, begin + to, 0, seg);
+      thinRange(s, first, last, 0, seg);
       const auto [lo, hi] = std::minmax_element(
           seg.begin(), seg.end(), [](const Point* a, const Point* b) { return a->Y < b->Y; });
       // Envelope points are points of s: their indexes by position.
       auto indexOf = [&](const Point* p) {
-        for (std::size_t i = begin + from; i < begin + to; ++i) {
+        for (std::size_t i = first; i < last; ++i) {
           if (&s.at(i) == p) return i;
         }
-        return begin + from;
+        return first;
       };
       out.emplace_back(indexOf(*lo), indexOf(*hi));
     }
