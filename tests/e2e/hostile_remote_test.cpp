@@ -18,7 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous for a loaded machine; the monitor used to never end at all.
+// Generous for a loaded machine; without the cancel on close the monitor
+// never ends at all.
 constexpr auto exitBound = 1000ms;
 
 // Files the process holds open that have been deleted: SQLite's spilled

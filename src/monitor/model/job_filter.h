@@ -1,8 +1,8 @@
 #pragma once
 // The job list as the filter leaves it: which jobs are shown, how the
 // selection moves among them, and which job a click on the jobs panel hits.
-// While the filter is inactive every function here acts on the full list
-// exactly as before.
+// While the filter is inactive every function here acts on the full list,
+// in its own order.
 
 #include <optional>
 

@@ -34,8 +34,9 @@ inline constexpr const char* jobsSQL =
     "j.updated_at DESC, j.created_at DESC "
     "LIMIT ?";
 
-// The job query as the counts used to be read, with a correlated count per
-// job: what the kept counts must agree with, for tests and benchmarks.
+// The job query with a correlated count per job, which walks every event row
+// of every listed job: what the kept counts must agree with, for tests and
+// benchmarks.
 inline constexpr const char* jobsWithCountsSQL =
     "SELECT j.job_id, (SELECT COUNT(*) FROM events e WHERE e.job_id = j.job_id) "
     "FROM jobs j "
