@@ -63,9 +63,21 @@ bench: deps
 	  $(BENCH_BUILD)/idle_cpu_huge.txt
 	IDLE_CPU_HOME=follow bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_follow.txt
+	IDLE_CPU_HOME=remote-endless bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik \
+	  $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu_remote_endless.txt
+	IDLE_CPU_HOME=remote-200k bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik \
+	  $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu_remote_200k.txt
+	bash bench/remote_count.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/remote_count.txt
+	IDLE_CPU_HOME=huge IDLE_CPU_SECONDS=30 IDLE_CPU_WINDOWS=10 bash bench/idle_cpu.sh \
+	  $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu_huge_windows.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
 	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
-	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt
+	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt \
+	  --idle-endless-remote-cpu-file=$(BENCH_BUILD)/idle_cpu_remote_endless.txt \
+	  --idle-remote-shadows-cpu-file=$(BENCH_BUILD)/idle_cpu_remote_200k.txt \
+	  --remote-count-file=$(BENCH_BUILD)/remote_count.txt \
+	  --idle-huge-windows-file=$(BENCH_BUILD)/idle_cpu_huge_windows.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

@@ -13,19 +13,25 @@
 //                                        stopped
 //   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
 //                                        every 250 ms (for bench/soak.sh)
+//   orvik_bench --make-remote-home=DIR --remote-shadows=N|endless
+//                                        the idle home with a remote database
+//                                        of N live shadows or an endless view
 //
 // Exits with 1 when a measured budget is over.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_homes.h"
 #include "churn_writer.h"
 #include "follow_home.h"
+#include "remote_home.h"
 #include "results.h"
 
 namespace {
@@ -86,6 +92,15 @@ int main(int argc, char** argv) {
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return 1;
   }
+  const std::string remoteHome = takeFlag(argc, argv, "make-remote-home");
+  const std::string remoteShadows = takeFlag(argc, argv, "remote-shadows");
+  if (!remoteHome.empty()) {
+    const std::int64_t shadows = remoteShadows == "endless" ? orvik::bench::endlessShadows
+                                                            : std::atoll(remoteShadows.c_str());
+    orvik::Status s = orvik::bench::MakeRemoteHome(remoteHome, shadows);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return s ? 0 : 1;
+  }
   const std::string churnHome = takeFlag(argc, argv, "churn-writer");
   if (!churnHome.empty()) {
     orvik::Status s = orvik::bench::RunChurnWriter(churnHome);
@@ -95,6 +110,13 @@ int main(int argc, char** argv) {
   const std::string idleFile = takeFlag(argc, argv, "idle-cpu-file");
   const std::string idleHugeFile = takeFlag(argc, argv, "idle-huge-cpu-file");
   const std::string idleFollowFile = takeFlag(argc, argv, "idle-follow-cpu-file");
+  const orvik::bench::RemoteFigureFiles remoteFiles{
+      .idle = idleFile,
+      .idleEndless = takeFlag(argc, argv, "idle-endless-remote-cpu-file"),
+      .idleShadows = takeFlag(argc, argv, "idle-remote-shadows-cpu-file"),
+      .exactCount = takeFlag(argc, argv, "remote-count-file"),
+      .hugeWindows = takeFlag(argc, argv, "idle-huge-windows-file"),
+  };
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -102,7 +124,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const bool ok = orvik::bench::PrintBudgets(
-      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile));
+  std::vector<orvik::bench::Budget> budgets =
+      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile);
+  for (orvik::bench::Budget& b : orvik::bench::RemoteBudgets(remoteFiles)) {
+    budgets.push_back(std::move(b));
+  }
+  const bool ok = orvik::bench::PrintBudgets(budgets);
   return ok ? 0 : 1;
 }

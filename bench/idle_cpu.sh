@@ -11,6 +11,13 @@
 # home, and a writer appends 20 events a second to its two running jobs.
 # With IDLE_CPU_HOME=follow the running job's stdout log grows by 100 lines a
 # second, and the monitor shows it in the log pane in follow mode ("l", "f").
+# With IDLE_CPU_HOME=remote-endless the home has a remote database whose
+# remote_shadows is a view that never ends; with remote-200k one of 200 000
+# live shadows.
+#
+# IDLE_CPU_WINDOWS=N measures N windows of IDLE_CPU_SECONDS one after the
+# other, prints each, and writes the largest: a cost that comes in bursts
+# shows in some windows and not in others.
 #
 #   bench/idle_cpu.sh <orvik binary> <orvik_bench binary> [result file]
 set -euo pipefail
@@ -29,6 +36,11 @@ if [ "${IDLE_CPU_HOME:-}" = huge ]; then
   start_service "$bench" --append-events="$home/jobs.sqlite"
   # Counting ten million events at start-up is not idling.
   warmup=${IDLE_CPU_WARMUP:-15}
+elif [ "${IDLE_CPU_HOME:-}" = remote-endless ] || [ "${IDLE_CPU_HOME:-}" = remote-200k ]; then
+  shadows=endless
+  [ "$IDLE_CPU_HOME" = remote-200k ] && shadows=200000
+  "$bench" --make-remote-home="$home" --remote-shadows="$shadows"
+  start_service "$bench" --hold-db="$home/jobs.sqlite"
 elif [ "${IDLE_CPU_HOME:-}" = follow ]; then
   "$bench" --make-follow-home="$home"
   start_service "$bench" --append-log="$home/logs/idle-job.out"
@@ -56,10 +68,17 @@ ticks() {
   echo $(( ${12} + ${13} ))
 }
 
-start=$(ticks)
-sleep "$seconds"
-end=$(ticks)
 hz=$(getconf CLK_TCK)
-percent=$(awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", t / hz / s * 100 }')
-echo "idle orvik monitor${IDLE_CPU_HOME:+ ($IDLE_CPU_HOME home)}: ${percent}% of one core over ${seconds} s ($((end - start)) ticks)"
-if [ -n "$result" ]; then echo "$percent $seconds" > "$result"; fi
+windows=${IDLE_CPU_WINDOWS:-1}
+largest=
+for ((w = 1; w <= windows; w++)); do
+  start=$(ticks)
+  sleep "$seconds"
+  end=$(ticks)
+  percent=$(awk -v t=$((end - start)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f", t / hz / s * 100 }')
+  window=
+  [ "$windows" -gt 1 ] && window=", window $w of $windows"
+  echo "idle orvik monitor${IDLE_CPU_HOME:+ ($IDLE_CPU_HOME home)}: ${percent}% of one core over ${seconds} s ($((end - start)) ticks$window)"
+  largest=$(awk -v a="${largest:-$percent}" -v b="$percent" 'BEGIN { print (b > a ? b : a) }')
+done
+if [ -n "$result" ]; then echo "$largest $seconds" > "$result"; fi

@@ -5,17 +5,16 @@
 // comes and goes on a shared machine weighs on both alike.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "base/cpu_time.h"
+
 namespace orvik::bench {
 
 inline double threadCPUNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+  return static_cast<double>(ThreadCPUTime().count());
 }
 
 inline double median(std::vector<double> v) {

@@ -40,6 +40,23 @@ const Figure* CollectingReporter::Find(const std::string& name) const {
   return it == figures_.end() ? nullptr : &it->second;
 }
 
+std::optional<double> FigureFromFile(const std::string& file) {
+  if (file.empty()) return std::nullopt;
+  std::ifstream in(file);
+  double figure = 0;
+  if (!(in >> figure)) return std::nullopt;
+  return figure;
+}
+
+Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,
+              bool strict) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s %g", strict ? "<" : "≤", limit);
+  Budget b{std::move(what), v, std::move(unit), buf, false};
+  if (v) b.ok = strict ? *v < limit : *v <= limit;
+  return b;
+}
+
 namespace {
 
 std::optional<double> counter(const CollectingReporter& r, const char* name, const char* key) {
@@ -48,24 +65,6 @@ std::optional<double> counter(const CollectingReporter& r, const char* name, con
   auto it = f->counters.find(key);
   if (it == f->counters.end()) return std::nullopt;
   return it->second;
-}
-
-// "<percent> <seconds>" as bench/idle_cpu.sh writes it.
-std::optional<double> idlePercent(const std::string& file) {
-  if (file.empty()) return std::nullopt;
-  std::ifstream in(file);
-  double percent = 0;
-  if (!(in >> percent)) return std::nullopt;
-  return percent;
-}
-
-Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,
-              bool strict = false) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s %g", strict ? "<" : "≤", limit);
-  Budget b{std::move(what), v, std::move(unit), buf, false};
-  if (v) b.ok = strict ? *v < limit : *v <= limit;
-  return b;
 }
 
 // A figure shown beside the budgets without one of its own.
@@ -123,12 +122,12 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(atMost("mirror tail read, 1 GB ÷ 1 MB", counter(r, mirrorTail, "ratio"), "×", 1.2));
   out.push_back(atMost("log tail read, 1 GB ÷ 1 MB", counter(r, logTail, "ratio"), "×", 1.2));
   out.push_back(
-      atMost("idle `orvik monitor`, CPU of one core", idlePercent(idleCPUFile), "%", 1, true));
-  out.push_back(atMost("idle, 10M-event home, writer at 20 events/s", idlePercent(idleHugeCPUFile),
-                       "%", 1, true));
+      atMost("idle `orvik monitor`, CPU of one core", FigureFromFile(idleCPUFile), "%", 1, true));
+  out.push_back(atMost("idle, 10M-event home, writer at 20 events/s",
+                       FigureFromFile(idleHugeCPUFile), "%", 1, true));
   // Twice the idle budget: a log tail read of at most LogTailBytes per pass.
   out.push_back(atMost("idle, log pane following a log at 100 lines/s",
-                       idlePercent(idleFollowCPUFile), "%", 2, true));
+                       FigureFromFile(idleFollowCPUFile), "%", 2, true));
   return out;
 }
 

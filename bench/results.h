@@ -40,6 +40,15 @@ struct Budget {
   bool ok = false;
 };
 
+// The first number of a file a measurement of the real program wrote
+// ("<percent> <seconds>" from bench/idle_cpu.sh); nullopt when the file is
+// not named or holds none.
+std::optional<double> FigureFromFile(const std::string& file);
+
+// A budget line: the figure at most limit (below it, when strict).
+Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,
+              bool strict = false);
+
 // The budgets computed from the figures; idleCPUFile holds the idle
 // measurement of bench/idle_cpu.sh ("<percent> <seconds>"), when given.
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,

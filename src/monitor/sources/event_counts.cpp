@@ -73,13 +73,30 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
   // same id; it is counted again from scratch then.
   std::erase_if(kept_, [this](const auto& entry) { return entry.second.pass != pass_; });
 
-  // At least one step per pass, so that a recount ends whatever the budget.
-  const auto until = Clock::now() + options_.recountBudget;
-  do {
-    auto* entry = nextRecount(now);
-    if (entry == nullptr) break;
-    if (Status s = recountStep(db, entry->first, entry->second, now); !s) return s;
-  } while (Clock::now() < until);
+  // Counts that are unknown or doubted: at least one step per pass, so that
+  // a recount ends whatever the budget.
+  if (Status s = recountWhile(
+          db, now, true,
+          [this](std::chrono::nanoseconds spent) { return spent < options_.recountBudget; });
+      !s) {
+    return s;
+  }
+  // Periodic checks: only from what the passing time has earned.
+  if (lastPass_ && now > *lastPass_) {
+    const auto earned = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        (now - *lastPass_) * options_.reverifyShare);
+    reverifyCredit_ =
+        std::min<std::chrono::nanoseconds>(reverifyCredit_ + earned, options_.recountBudget);
+  }
+  lastPass_ = now;
+  if (reverifyCredit_ > std::chrono::nanoseconds::zero()) {
+    const std::chrono::nanoseconds credit = reverifyCredit_;
+    Status s = recountWhile(db, now, false, [&](std::chrono::nanoseconds spent) {
+      reverifyCredit_ = credit - spent;
+      return reverifyCredit_ > std::chrono::nanoseconds::zero();
+    });
+    if (!s) return s;
+  }
 
   for (JobSummary& job : jobs) {
     if (job.Shadow) continue;
@@ -219,7 +236,19 @@ std::int64_t EventCounter::nextSpan(std::int64_t width, std::int64_t rows,
                                   widest);
 }
 
-std::pair<const std::string, EventCounter::Kept>* EventCounter::nextRecount(Clock::time_point now) {
+Status EventCounter::recountWhile(ReadOnlyDB& db, Clock::time_point now, bool urgentOnes,
+                                  const std::function<bool(std::chrono::nanoseconds)>& goOn) {
+  const std::chrono::nanoseconds start = options_.cpuTime();
+  for (;;) {
+    auto* entry = nextRecount(now, urgentOnes);
+    if (entry == nullptr) return Status();
+    if (Status s = recountStep(db, entry->first, entry->second, now); !s) return s;
+    if (!goOn(options_.cpuTime() - start)) return Status();
+  }
+}
+
+std::pair<const std::string, EventCounter::Kept>* EventCounter::nextRecount(Clock::time_point now,
+                                                                            bool urgentOnes) {
   // A scan under way first, then counts a signal doubts, then counts never
   // taken, then the longest unverified.
   auto rank = [&](const Kept& k) {
@@ -229,7 +258,8 @@ std::pair<const std::string, EventCounter::Kept>* EventCounter::nextRecount(Cloc
   for (auto& entry : kept_) {
     const Kept& k = entry.second;
     const bool due =
-        k.scanning || k.suspect || !k.known || now - k.verifiedAt >= options_.reverifyAfter;
+        urgentOnes ? urgent(k)
+                   : !urgent(k) && (k.scanning || now - k.verifiedAt >= options_.reverifyAfter);
     if (!due) continue;
     if (best == nullptr || rank(k) < rank(best->second)) best = &entry;
   }

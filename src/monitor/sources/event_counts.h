@@ -11,12 +11,17 @@
 // and coming back) is caught by cheap signals where one exists (the file's
 // identity, the job's lowest and highest seq, looked at every few seconds)
 // and otherwise by recounting every listed job again from time to time. A
-// recount is a scan that resumes where the last pass left it, run under a
-// fixed time budget per pass, so no pass pays for a whole history. A count
-// that was never measured is reported as unknown, never as a number.
+// recount is a scan that resumes where the last pass left it, so no pass
+// pays for a whole history. A count that was never measured, or that a
+// signal doubts, is recounted under a budget per pass; a count that is only
+// due for its periodic check is recounted from a small steady share of a
+// core, so a huge history costs the same in every stretch of time instead
+// of a burst every reverifyAfter. A count that was never measured is
+// reported as unknown, never as a number.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,6 +31,7 @@
 
 #include <sys/types.h>
 
+#include "base/cpu_time.h"
 #include "base/result.h"
 #include "monitor/records/records.h"
 #include "state/read_only_db.h"
@@ -33,14 +39,22 @@
 namespace orvik::monitor {
 
 struct EventCountOptions {
-  // Time per pass spent recounting; the incremental counts of every listed
-  // job are taken whatever it is.
+  // CPU time per pass spent recounting counts that are unknown or doubted;
+  // the incremental counts of every listed job are taken whatever it is.
   std::chrono::milliseconds recountBudget{30};
-  // Every listed job is counted again from scratch at least this often.
-  // A recount that spans passes can miss a deletion made below its cursor
-  // meanwhile; the next one catches it, so the bound on a wrong count is
-  // twice this plus the time to scan.
+  // A listed job's count is checked by a recount from scratch once it is
+  // this old, as soon as reverifyShare allows. A recount that spans passes
+  // can miss a deletion made below its cursor meanwhile; the next one
+  // catches it, so the bound on a wrong count is twice this plus the time
+  // the share needs to scan every listed job (minutes for ten million rows).
   std::chrono::seconds reverifyAfter{50};
+  // The share of one core that those periodic checks may take, earned as
+  // the clock of the passes moves and spent in CPU time. Earnings are kept
+  // up to recountBudget, so a pass after a long pause is no burst either.
+  double reverifyShare = 0.002;
+  // The calling thread's CPU time, in which the budgets are spent; tests
+  // give one of their own.
+  std::function<std::chrono::nanoseconds()> cpuTime = ThreadCPUTime;
   // How often each job's lowest and highest seq are looked at for signs of
   // a change that is not an append (two index probes per job).
   std::chrono::seconds signalEvery{5};
@@ -98,8 +112,14 @@ class EventCounter {
   // The span of seq for the next recount step, from the last step's width
   // and the rows it found.
   std::int64_t nextSpan(std::int64_t width, std::int64_t rows, std::int64_t span) const;
-  // The listed job a recount should go on with, or nullptr.
-  std::pair<const std::string, Kept>* nextRecount(Clock::time_point now);
+  // Whether the count is unknown or doubted: a recount that cannot wait.
+  static bool urgent(const Kept& k) { return !k.known || k.suspect; }
+  // The listed job a recount should go on with, or nullptr: among the
+  // urgent ones, or among those only due for their periodic check.
+  std::pair<const std::string, Kept>* nextRecount(Clock::time_point now, bool urgentOnes);
+  // Recount steps while there is work of the kind and budget says go on.
+  Status recountWhile(ReadOnlyDB& db, Clock::time_point now, bool urgentOnes,
+                      const std::function<bool(std::chrono::nanoseconds)>& goOn);
 
   EventCountOptions options_;
   std::unordered_map<std::string, Kept> kept_;
@@ -108,6 +128,10 @@ class EventCounter {
   // date; nullopt when unknown or when the table has no rowids.
   std::optional<std::int64_t> countedUpTo_;
   std::uint64_t pass_ = 0;
+  // CPU time the periodic checks may still spend; below zero after a step
+  // that cost more than was earned.
+  std::chrono::nanoseconds reverifyCredit_{0};
+  std::optional<Clock::time_point> lastPass_;
 };
 
 }  // namespace orvik::monitor

@@ -34,6 +34,22 @@ constexpr const char* countShadowsSQL = "SELECT COUNT(*) " ORVIK_LIVE_SHADOWS;
 
 #undef ORVIK_LIVE_SHADOWS
 
+// One step of a count: the next ?2 rows after rowid ?1, in rowid order (a
+// range of the table itself), how many there were, the last rowid, and how
+// many rows of the join the live shadows among them give, which is what
+// countShadowsSQL counts.
+constexpr const char* countStepSQL =
+    "SELECT COUNT(*), MAX(rid), SUM(live) FROM (SELECT s.rowid AS rid, "
+    "CASE WHEN s.suppressed_at IS NULL AND s.superseded_at IS NULL THEN "
+    "(SELECT COUNT(*) FROM remotes r WHERE r.remote_id = s.remote_id "
+    "AND r.state_epoch = s.state_epoch) ELSE 0 END AS live "
+    "FROM remote_shadows s WHERE s.rowid > ?1 ORDER BY s.rowid LIMIT ?2)";
+
+// Whether the first row has no rowid to step by. (The planner takes a
+// rowid for never NULL, so "IS NULL" would say no.)
+constexpr const char* noRowidSQL =
+    "SELECT typeof(s.rowid) = 'null' FROM remote_shadows s LIMIT 1";
+
 Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRow>& rows) {
   SQLite::Statement st(conn, newestShadowsSQL);
   st.bind(1, limit);
@@ -55,39 +71,112 @@ Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRo
   return Status();
 }
 
-}  // namespace
+bool ranOutOfTime(const Status& s) {
+  return !s && s.error().message() == DeadlineExceededText;
+}
 
-Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
-                                        Deadline deadline, bool count,
-                                        const TrackConnection& track) {
+// Steps until the count is done; the count keeps every finished step, so a
+// step cut short by the deadline is taken again by the next read.
+void countSteps(ReadOnlyDB& db, ShadowCount& count, Deadline deadline) {
+  if (count.done || count.failed) return;
+  const bool fresh = count.after == ShadowCount{}.after;
+  bool byRowid = true;
+  Status stepped = db.Run(deadline, [&](SQLite::Database& conn) {
+    if (fresh) {
+      // A view gives every row a NULL rowid, which no range holds.
+      SQLite::Statement probe(conn, noRowidSQL);
+      if (probe.executeStep() && probe.getColumn(0).getInt() != 0) {
+        byRowid = false;
+        return Status();
+      }
+    }
+    SQLite::Statement st(conn, countStepSQL);
+    const std::int64_t stepRows = std::max<std::int64_t>(1, count.stepRows);
+    for (std::int64_t steps = 0; !count.done && steps < count.stepsPerRead; ++steps) {
+      st.reset();
+      st.bind(1, static_cast<int64_t>(count.after));
+      st.bind(2, static_cast<int64_t>(stepRows));
+      if (!st.executeStep()) return Status();
+      const std::int64_t rows = st.getColumn(0).getInt64();
+      if (rows > 0) {
+        count.after = st.getColumn(1).getInt64();
+        count.live += st.getColumn(2).getInt64();
+      }
+      count.done = rows < stepRows;
+    }
+    return Status();
+  });
+  if (byRowid && (stepped || ranOutOfTime(stepped))) return;
+  count.failed = true;
+  // A step failed for another reason than time: when it was the first, the
+  // table may have no rowids at all (WITHOUT ROWID); the whole count in one
+  // statement, once.
+  if (byRowid && !fresh) return;
+  Status whole = db.Run(deadline, [&](SQLite::Database& conn) {
+    SQLite::Statement st(conn, countShadowsSQL);
+    if (st.executeStep()) count.live = st.getColumn(0).getInt64();
+    return Status();
+  });
+  if (whole) {
+    count.failed = false;
+    count.done = true;
+  }
+}
+
+// Opens the remote database read-only for one read, hands its connection to
+// track, and runs body on it.
+Status withRemoteDB(const std::string& path, Deadline deadline, const TrackConnection& track,
+                    const std::function<Status(ReadOnlyDB&)>& body) {
   // A WAL database nobody has open is read through an immutable connection:
   // the plain read-only one would leave -wal and -shm files behind.
   ReadOnlyOptions options{.immutable = IsWALWithoutShm(path), .busyTimeoutMS = 0};
   auto db = ReadOnlyDB::Open(path, options, deadline);
   if (!db) return db.error();
   if (track && !track(*db)) return Error(CanceledText, ErrorKind::Busy);
+  return body(**db);
+}
+
+}  // namespace
+
+Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
+                                        Deadline deadline, ShadowCount* count,
+                                        const TrackConnection& track) {
   RemoteShadows out;
-  Status s = (*db)->Run(deadline, [&](SQLite::Database& conn) {
-    return readRows(conn, limit < 0 ? -1 : limit, out.Rows);
-  });
-  if (!s) return s.error();
-  // Only a full page can have left shadows out.
-  if (limit < 0 || static_cast<std::int64_t>(out.Rows.size()) < limit) return out;
-  out.LeftOut = LeftOutUnknown;
-  if (!count) return out;
-  Status counted = (*db)->Run(deadline, [&](SQLite::Database& conn) {
-    SQLite::Statement st(conn, countShadowsSQL);
-    if (st.executeStep()) {
-      out.LeftOut = std::max<std::int64_t>(
-          0, st.getColumn(0).getInt64() - static_cast<std::int64_t>(out.Rows.size()));
+  Status s = withRemoteDB(path, deadline, track, [&](ReadOnlyDB& db) {
+    Status read = db.Run(deadline, [&](SQLite::Database& conn) {
+      return readRows(conn, limit < 0 ? -1 : limit, out.Rows);
+    });
+    if (!read) return read;
+    // Only a full page can have left shadows out.
+    out.Full = limit >= 0 && static_cast<std::int64_t>(out.Rows.size()) >= limit;
+    if (!out.Full) return Status();
+    out.LeftOut = LeftOutUnknown;
+    if (count == nullptr) return Status();
+    countSteps(db, *count, deadline);
+    if (count->done) {
+      out.LeftOut =
+          std::max<std::int64_t>(0, count->live - static_cast<std::int64_t>(out.Rows.size()));
     }
     return Status();
   });
-  if (!counted) {
-    out.LeftOut = LeftOutUnknown;
-    out.CountFailed = true;
-  }
+  if (!s) return s.error();
   return out;
+}
+
+Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
+                                        Deadline deadline) {
+  ShadowCount count;
+  auto read = LoadRemoteShadows(path, limit, deadline, &count);
+  if (read && read->Full && !count.done) read->CountFailed = true;
+  return read;
+}
+
+Status ContinueShadowCount(const std::string& path, ShadowCount& count, Deadline deadline,
+                           const TrackConnection& track) {
+  return withRemoteDB(path, deadline, track, [&](ReadOnlyDB& db) {
+    countSteps(db, count, deadline);
+    return Status();
+  });
 }
 
 std::string extractPayloadString(std::string_view payload, std::string_view key) {

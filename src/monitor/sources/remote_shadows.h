@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,9 +38,27 @@ struct RemoteShadows {
   std::int64_t LeftOut = 0;
   // The count was asked for and could not be had (most often: no time left).
   bool CountFailed = false;
+  // A full page: there may be shadows beyond the limit.
+  bool Full = false;
 };
 
 inline constexpr std::int64_t LeftOutUnknown = -1;
+
+// A count of the live shadows taken in steps of rowid ranges, so that it can
+// go on over as many reads as it needs while the file does not change.
+struct ShadowCount {
+  // Rows of remote_shadows one step reads, and steps one read takes at most
+  // (it stops sooner at its deadline).
+  std::int64_t stepRows = 16384;
+  std::int64_t stepsPerRead = std::numeric_limits<std::int64_t>::max();
+  // The live shadows among the rows up to and including rowid `after`.
+  std::int64_t live = 0;
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  bool done = false;
+  // It cannot go on: a remote_shadows without rowids (a view) is counted in
+  // one statement, which either fits in its read or fails.
+  bool failed = false;
+};
 
 // Hands the connection of a read to whoever may have to cancel it; false
 // refuses the read (the reader has been closed).
@@ -48,13 +67,21 @@ using TrackConnection = std::function<bool(const std::shared_ptr<ReadOnlyDB>&)>;
 // The shadows that are neither suppressed nor superseded and belong to their
 // remote's current state epoch: the newest `limit` of them (all when limit is
 // negative), oldest created first. When the limit is reached and `count` is
-// set, the live shadows left out are counted (a scan of them all); a count
-// that fails leaves the rows and says so. The database is opened read-only
-// for this call only; a lock fails at once, and every statement stops at the
-// deadline. One unreadable row fails the whole load.
+// given, the count goes on from where it stands until it is done or the
+// deadline passes, and LeftOut is set once it is done. The database is
+// opened read-only for this call only; a lock fails at once, and every
+// statement stops at the deadline. One unreadable row fails the whole load.
 Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
-                                        Deadline deadline, bool count = true,
+                                        Deadline deadline, ShadowCount* count,
                                         const TrackConnection& track = {});
+// The same with the whole count within the deadline; CountFailed when it
+// did not fit.
+Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
+                                        Deadline deadline);
+
+// Goes on with a count begun by LoadRemoteShadows, in a read of its own.
+Status ContinueShadowCount(const std::string& path, ShadowCount& count, Deadline deadline,
+                           const TrackConnection& track = {});
 
 // The raw bytes of the first `"<key>":"` value in the payload, up to the next
 // quote not preceded by a backslash (or the end). No JSON decoding: escapes

@@ -248,6 +248,43 @@ TEST_F(EventCountsTest, RecountCrossesGapsAndExtremeSeqsInFewSteps) {
   EXPECT_EQ(shown, truth());
 }
 
+// The periodic check of known counts takes only its share of a core,
+// earned by the passing time: a history whose recount costs many times what
+// one pass earns is checked a step at a time, the measured count shown
+// meanwhile, and the check still ends. Counts never taken are not held back.
+TEST_F(EventCountsTest, PeriodicCheckIsSpreadOverPasses) {
+  std::chrono::nanoseconds cpu{0};
+  EventCountOptions options;
+  options.chunkRows = 8;
+  options.recountBudget = 2ms;
+  options.reverifyShare = 0.004;                    // 1 ms per 250 ms pass
+  options.cpuTime = [&cpu] { return cpu += 1ms; };  // each step costs 1 ms
+  EventCounter counter(options);
+  int passes = 0;
+  Counts shown;
+  do {
+    shown = pass(counter);
+    now += 250ms;
+  } while (shown != truth() && ++passes < 40);
+  ASSERT_EQ(shown, truth());
+  EXPECT_LT(passes, 10) << "a first count takes the whole budget of each pass";
+
+  // Rows deleted from the middle: no signal shows it.
+  exec("DELETE FROM events WHERE job_id='a' AND seq BETWEEN 20 AND 29");
+  const Counts measured = pass(counter);
+  now += options.reverifyAfter;
+  passes = 0;
+  while ((shown = pass(counter)) != truth() && passes < 100) {
+    EXPECT_EQ(shown, measured) << "the measured counts stay shown during the check";
+    now += 250ms;
+    ++passes;
+  }
+  EXPECT_EQ(shown, truth());
+  // About a dozen steps of 1 ms, one earned per pass.
+  EXPECT_GT(passes, 5);
+  EXPECT_LT(passes, 30);
+}
+
 // Bursts of appends above appendedRowsRead take the path that catches up
 // every job; smaller ones catch up only the jobs they were appended to.
 class RandomChangesTest : public EventCountsTest,

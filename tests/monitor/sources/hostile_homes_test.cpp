@@ -161,8 +161,8 @@ TEST(HostileRemoteTest, ShadowsAreBoundedNewestFirst) {
     EXPECT_EQ(read->LeftOut, c.leftOut);
   }
 
-  auto uncounted = LoadRemoteShadows(home.remotePath(), 3, steady_clock::now() + passDeadline,
-                                     /*count=*/false);
+  auto uncounted =
+      LoadRemoteShadows(home.remotePath(), 3, steady_clock::now() + passDeadline, nullptr);
   ORVIK_ASSERT_OK(uncounted);
   EXPECT_EQ(uncounted->Rows.size(), 3u);
   EXPECT_EQ(uncounted->LeftOut, LeftOutUnknown);
