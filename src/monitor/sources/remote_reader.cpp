@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "monitor/sources/remote_shadows.h"
-#include "state/wal_probe.h"
 
 namespace orvik::monitor {
 
@@ -22,7 +21,6 @@ void RemoteShadowReader::ReadInto(RefreshResult& res) {
     std::lock_guard<std::mutex> lock(mu_);
     if (closed_) return;
   }
-  if (HasUnreadWAL(path_)) ++res.Warnings;
   // The budget starts here, after the local reads of the pass, so a slow or
   // endless remote database can never take their time.
   const auto now = std::chrono::steady_clock::now();
@@ -34,6 +32,7 @@ void RemoteShadowReader::ReadInto(RefreshResult& res) {
     ++res.Warnings;
     return;
   }
+  if (read->MissedWALCommits) ++res.Warnings;
   if (read->CountFailed) {
     ++res.Warnings;
     countAgainAt_ = std::chrono::steady_clock::now() + countRetry;

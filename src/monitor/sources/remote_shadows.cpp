@@ -7,7 +7,6 @@
 
 #include "base/text_cap.h"
 #include "state/column_reader.h"
-#include "state/wal_probe.h"
 
 namespace orvik::monitor {
 
@@ -60,13 +59,10 @@ Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRo
 Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
                                         Deadline deadline, bool count,
                                         const TrackConnection& track) {
-  // A WAL database nobody has open is read through an immutable connection:
-  // the plain read-only one would leave -wal and -shm files behind.
-  ReadOnlyOptions options{.immutable = IsWALWithoutShm(path), .busyTimeoutMS = 0};
-  auto db = ReadOnlyDB::Open(path, options, deadline);
+  auto db = ReadOnlyDB::OpenForReading(path, ReadOnlyOptions{.busyTimeoutMS = 0}, deadline, track);
   if (!db) return db.error();
-  if (track && !track(*db)) return Error(CanceledText, ErrorKind::Busy);
   RemoteShadows out;
+  out.MissedWALCommits = (*db)->missesWALCommits();
   Status s = (*db)->Run(deadline, [&](SQLite::Database& conn) {
     return readRows(conn, limit < 0 ? -1 : limit, out.Rows);
   });

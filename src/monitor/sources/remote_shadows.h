@@ -37,20 +37,24 @@ struct RemoteShadows {
   std::int64_t LeftOut = 0;
   // The count was asked for and could not be had (most often: no time left).
   bool CountFailed = false;
+  // The read could not see the newest commits: they are in the -wal file of
+  // a database left without its -shm file.
+  bool MissedWALCommits = false;
 };
 
 inline constexpr std::int64_t LeftOutUnknown = -1;
 
 // Hands the connection of a read to whoever may have to cancel it; false
 // refuses the read (the reader has been closed).
-using TrackConnection = std::function<bool(const std::shared_ptr<ReadOnlyDB>&)>;
+using TrackConnection = ReadOnlyDB::Track;
 
 // The shadows that are neither suppressed nor superseded and belong to their
 // remote's current state epoch: the newest `limit` of them (all when limit is
 // negative), oldest created first. When the limit is reached and `count` is
 // set, the live shadows left out are counted (a scan of them all); a count
 // that fails leaves the rows and says so. The database is opened read-only
-// for this call only; a lock fails at once, and every statement stops at the
+// for this call only, as ReadOnlyDB::OpenForReading opens it, so nothing is
+// created beside it; a lock fails at once, and every statement stops at the
 // deadline. One unreadable row fails the whole load.
 Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
                                         Deadline deadline, bool count = true,
