@@ -163,23 +163,26 @@ class Home {
     return ::testing::AssertionSuccess();
   }
   std::string path(const char* ext = "") const { return home.dbPath() + ext; }
-  void Remove(const char* ext) { fs::remove(path(ext)); }
+  void Remove(const char* ext) {
+    fs::remove(path(ext));
+    own_.insert(std::string("-jobs.sqlite") + ext);
+  }
   // Puts a kept copy back, as a writer starting makes the file appear.
   void PutBack(const char* ext) {
     fs::copy_file(dir.Join(std::string("aside") + ext), path(ext),
                   fs::copy_options::overwrite_existing);
-    putBack_.insert(std::string("+jobs.sqlite") + ext);
+    own_.insert(std::string("+jobs.sqlite") + ext);
   }
   std::set<std::string> Names() const {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(home.home())) out.insert(e.path().filename());
     return out;
   }
-  // What the watch saw besides what the test itself put back.
+  // What the watch saw besides what the test itself did.
   std::vector<std::string> ChangesByReader(DirWatch& watch) const {
     std::vector<std::string> out;
     for (const std::string& e : watch.Drain()) {
-      if (!putBack_.count(e)) out.push_back(e);
+      if (!own_.count(e)) out.push_back(e);
     }
     return out;
   }
@@ -194,7 +197,8 @@ class Home {
   static ::testing::AssertionResult failed(const Error& e) {
     return ::testing::AssertionFailure() << e.message();
   }
-  std::set<std::string> putBack_;
+  // The creations and removals the test made itself, as the watch names them.
+  std::set<std::string> own_;
 };
 
 struct Expect {
