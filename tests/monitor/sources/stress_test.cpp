@@ -390,7 +390,9 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
   // mirrors: the monitor keeps its shared lock throughout, so the writer
   // closing never checkpoints and removes the log under a pass.
   EXPECT_GE(report.locks, 1);
-  if (GetParam() == JournalMode::Rollback) EXPECT_GE(tally_.staleWhileWriting, 1);
+  if (GetParam() == JournalMode::Rollback) {
+    EXPECT_GE(tally_.staleWhileWriting, 1);
+  }
   EXPECT_EQ(tally_.fallback, 0) << "a busy or closing writer must never send a pass to the mirrors";
   EXPECT_GT(tally_.receivedWhileWriting, 0) << "the passes only caught up once the writer stopped";
   EXPECT_FALSE(tally_.lastStale);
