@@ -11,7 +11,9 @@
 #include <thread>
 #include <utility>
 
+#include "state/no_create_vfs.h"
 #include "state/sqlite_names.h"
+#include "state/wal_probe.h"
 
 namespace orvik {
 
@@ -66,9 +68,15 @@ Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::Open(const std::string& path,
   std::string name =
       options.immutable ? SQLiteFileURI(path, "mode=ro&immutable=1") : SQLitePlainName(path);
   int flags = SQLite::OPEN_READONLY | (options.immutable ? SQLite::OPEN_URI : 0);
+  // An immutable connection opens nothing but the file itself; any other
+  // goes through the layer that never creates the file's companions.
+  const char* vfs = options.immutable ? nullptr : NoCreateVFSName();
   std::shared_ptr<ReadOnlyDB> db;
   try {
-    auto conn = std::make_unique<SQLite::Database>(name, flags);
+    auto conn = std::make_unique<SQLite::Database>(name.c_str(), flags, 0, vfs);
+    // A reader that happens to close last must not checkpoint, even though
+    // its read-only descriptor would keep it from doing so anyway.
+    sqlite3_db_config(conn->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite has just opened the file, so it exists now even if the stat
     // above raced with its creation.
     if (!exists && ::stat(path.c_str(), &st) != 0) st = {};
@@ -106,6 +114,7 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
     if (s && stop_ != Stop::None) return errorFor("", SQLITE_OK);
     return s;
   } catch (const SQLite::Exception& e) {
+    lastCode_ = e.getErrorCode();
     return errorFor(e.what(), e.getErrorCode());
   } catch (const std::exception& e) {
     return Error(e.what());
@@ -157,11 +166,42 @@ SQLite::Statement& ReadOnlyDB::Prepared(const char* sql) {
 }
 
 Status ReadOnlyDB::Ping(Deadline deadline) {
+  lastCode_ = SQLITE_OK;
   return Run(deadline, [](SQLite::Database& conn) {
     SQLite::Statement st(conn, "SELECT count(*) FROM sqlite_master");
     st.executeStep();
     return Status();
   });
+}
+
+Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::OpenForReading(const std::string& path,
+                                                               const ReadOnlyOptions& options,
+                                                               Deadline deadline,
+                                                               const Track& track) {
+  bool companionMissing = false;
+  // A connection that fails its ping is closed on the way out.
+  auto attempt = [&](bool immutable) -> Result<std::shared_ptr<ReadOnlyDB>> {
+    ReadOnlyOptions o = options;
+    o.immutable = immutable;
+    auto db = Open(path, o, deadline);
+    if (!db) return db;
+    if (track && !track(*db)) return Error(CanceledText, ErrorKind::Busy);
+    if (Status s = (*db)->Ping(deadline); !s) {
+      companionMissing = ((*db)->lastCode_ & 0xff) == SQLITE_CANTOPEN;
+      return s.error();
+    }
+    return db;
+  };
+  auto db = attempt(options.immutable);
+  // The database itself was opened, so a file that could not be opened is
+  // a missing -wal or -shm of a WAL database, which is not created: the file
+  // is read as it stands. The shared connection is gone by now, as it has to
+  // be: closing an immutable connection releases every lock this process
+  // holds on the file.
+  if (db || !companionMissing) return db;
+  db = attempt(true);
+  if (db) (*db)->missesWALCommits_ = WALHoldsFrames(path);
+  return db;
 }
 
 bool ReadOnlyDB::StillNames(const std::string& path) const {

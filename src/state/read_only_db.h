@@ -39,7 +39,9 @@ namespace orvik {
 
 struct ReadOnlyOptions {
   // Open through a "file:" URI with immutable=1: no locks, no -wal or -shm
-  // files, the file is read as it stands.
+  // files, the file is read as it stands. Otherwise the connection takes
+  // its locks like any reader, and opens the -wal and -shm files of a WAL
+  // database without ever creating them (NoCreateVFSName).
   bool immutable = false;
   // How long one statement waits for a lock before failing with "database is
   // locked"; 0 fails at once.
@@ -80,12 +82,31 @@ class ReadOnlyDB {
   // missing table list, a file that is not a database or a lock shows here.
   Status Ping(Deadline deadline);
 
+  // Hands a connection to whoever may have to cancel it before it is
+  // pinged; false refuses it (the owner has been closed).
+  using Track = std::function<bool(const std::shared_ptr<ReadOnlyDB>&)>;
+
+  // Opens and pings the way a reader that must create nothing does. A WAL
+  // database whose -wal or -shm file is missing cannot be read through a
+  // shared connection without creating that file; it gets an immutable
+  // connection instead, for one read. Every other database gets the shared
+  // connection, which keeps its shared lock for as long as it is open, so a
+  // writer closing meanwhile leaves -wal and -shm in place. With
+  // options.immutable only the immutable connection is tried.
+  static Result<std::shared_ptr<ReadOnlyDB>> OpenForReading(const std::string& path,
+                                                            const ReadOnlyOptions& options,
+                                                            Deadline deadline,
+                                                            const Track& track = {});
+
   // From any thread: interrupts the running statement at once and fails
   // every later one with "context canceled". The connection itself is closed by the last
   // owner's destructor, so a caller still inside Run stays safe.
   void Cancel();
 
   bool immutable() const { return options_.immutable; }
+  // An immutable connection that OpenForReading fell back to while the
+  // -wal file held commits: the read cannot see them.
+  bool missesWALCommits() const { return missesWALCommits_; }
 
   // Whether path still names the file this connection opened. A connection
   // keeps reading a file that was deleted or replaced by a rename.
@@ -111,22 +132,25 @@ class ReadOnlyDB {
   dev_t dev_;
   ino_t ino_;
   std::atomic<bool> canceled_{false};
+  bool missesWALCommits_ = false;
   std::mutex runMu_;
   // Owned by the statement running under runMu_; the handlers run on its
   // thread.
   Deadline deadline_ = NoDeadline;
   Stop stop_ = Stop::None;
+  // The SQLite result code of the last failed statement under runMu_.
+  int lastCode_ = 0;
   std::int64_t memoryAtStart_ = 0;
   std::chrono::steady_clock::time_point busySince_{};
 };
 
-// The job database's connection: a plain read-only open of the path (no URI
-// parsing), busy time-out busyMS, query_only set. Does not read the file yet.
+// A shared connection: a plain read-only open of the path (no URI parsing),
+// busy time-out busyMS, query_only set. Does not read the file yet.
 Result<std::shared_ptr<ReadOnlyDB>> OpenReadOnlyBusy(const std::string& path, std::int64_t busyMS,
                                                      Deadline deadline = NoDeadline);
 
-// A connection for one read of a WAL database that no writer has open
-// (IsWALWithoutShm): immutable=1 through a URI with the path percent-encoded.
+// A connection for one read of a WAL database without its -wal or -shm
+// file: immutable=1 through a URI with the path percent-encoded.
 Result<std::shared_ptr<ReadOnlyDB>> OpenImmutable(const std::string& path,
                                                   Deadline deadline = NoDeadline);
 

@@ -15,18 +15,6 @@ namespace {
 constexpr std::size_t walHeaderBytes = 32;
 constexpr std::size_t frameHeaderBytes = 24;
 
-bool headerSaysWAL(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  std::array<unsigned char, 20> header{};
-  ssize_t n = ::pread(fd, header.data(), header.size(), 0);
-  ::close(fd);
-  if (n != static_cast<ssize_t>(header.size())) return false;
-  static constexpr char magic[] = "SQLite format 3";  // followed by a NUL byte
-  if (std::memcmp(header.data(), magic, sizeof magic) != 0) return false;
-  return header[18] == 2 && header[19] == 2;
-}
-
 // A log holds frames when its header is a WAL header and the first frame
 // after it is complete and carries the header's salts; frames left over from
 // before the last reset carry older salts.
@@ -54,16 +42,8 @@ bool walHoldsFrames(const std::string& walPath) {
 
 }  // namespace
 
-bool HasUnreadWAL(const std::string& path) {
-  return IsWALWithoutShm(path) && walHoldsFrames(path + "-wal");
-}
-
-bool IsWALWithoutShm(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (!headerSaysWAL(path)) return false;
-  std::string shm = path + "-shm";
-  return ::lstat(shm.c_str(), &st) != 0;
+bool WALHoldsFrames(const std::string& dbPath) {
+  return walHoldsFrames(dbPath + "-wal");
 }
 
 }  // namespace orvik

@@ -186,9 +186,14 @@ TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
     if (c.busyMS > 0) {
       EXPECT_GE(took, 150ms) << "gave up without waiting";
     }
+    // Released, the database reads again; in WAL mode the writer, last to
+    // close, has removed -wal and -shm, which only a fresh open can cope
+    // with without creating them.
     (*lock)->Release();
+    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, in(800ms));
+    ORVIK_ASSERT_OK(again);
     std::int64_t n = 0;
-    ORVIK_EXPECT_OK(countJobs(**db, in(800ms), &n));
+    ORVIK_EXPECT_OK(countJobs(**again, in(800ms), &n));
     EXPECT_EQ(n, 1);
   }
 }

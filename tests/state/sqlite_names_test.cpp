@@ -59,6 +59,10 @@ TEST(SQLiteNamesTest, HomeWithURISyntaxOpensTheNamedFileReadOnly) {
   auto immutable = OpenImmutable(home.dbPath());
   ORVIK_ASSERT_OK(immutable);
   EXPECT_EQ(countJobs(**immutable), 1);
+  // A writer keeps the database open, so that the shared connection finds
+  // -wal and -shm beside a name full of URI syntax.
+  SQLite::Database writer(home.dbPath(), SQLite::OPEN_READWRITE);
+  writer.exec("SELECT count(*) FROM jobs");
   auto plain = OpenReadOnlyBusy(home.dbPath(), 100);
   ORVIK_ASSERT_OK(plain);
   EXPECT_EQ(countJobs(**plain), 1);

@@ -13,29 +13,27 @@ namespace {
 
 using testing::JournalMode;
 
-TEST(WALProbeTest, OnlyAnUnopenedWALDatabaseNeedsImmutableReads) {
+TEST(WALProbeTest, OnlyALogWithFramesOfItsCurrentRoundHoldsCommits) {
   testing::TempDir dir;
   testing::StateHome home(dir.path());
-
-  EXPECT_FALSE(IsWALWithoutShm(home.dbPath())) << "missing file";
-
-  ORVIK_ASSERT_OK(home.WriteFile("jobs.sqlite", std::string(100, '\x02')));
-  EXPECT_FALSE(IsWALWithoutShm(home.dbPath())) << "not a database";
-
-  ORVIK_ASSERT_OK(home.WriteFile("jobs.sqlite", ""));
-  EXPECT_FALSE(IsWALWithoutShm(home.dbPath())) << "empty file";
-  std::filesystem::remove(home.dbPath());
-
-  ORVIK_ASSERT_OK(home.CreateJobsDB(JournalMode::Rollback));
-  EXPECT_FALSE(IsWALWithoutShm(home.dbPath())) << "rollback journal";
-  std::filesystem::remove(home.dbPath());
-
   ORVIK_ASSERT_OK(home.CreateJobsDB(JournalMode::WAL));
-  EXPECT_TRUE(IsWALWithoutShm(home.dbPath())) << "WAL, no writer";
+  EXPECT_FALSE(WALHoldsFrames(home.dbPath())) << "no -wal file";
 
-  SQLite::Database writer(home.dbPath(), SQLite::OPEN_READWRITE);
-  writer.exec("SELECT count(*) FROM jobs");
-  EXPECT_FALSE(IsWALWithoutShm(home.dbPath())) << "WAL with a writer";
+  ORVIK_ASSERT_OK(home.WriteFile("jobs.sqlite-wal", std::string(5000, '\x37')));
+  EXPECT_FALSE(WALHoldsFrames(home.dbPath())) << "not a log";
+
+  {
+    SQLite::Database writer(home.dbPath(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA wal_autocheckpoint = 0");
+    writer.exec("SELECT count(*) FROM jobs");
+    EXPECT_FALSE(WALHoldsFrames(home.dbPath())) << "a log reset by its writer";
+    writer.exec(
+        "INSERT INTO events (event_id, job_id, seq, type, level, data_json, source, "
+        "created_at) VALUES ('e', 'j', 1, 'metric', 'info', '{}', 's', 't')");
+    EXPECT_TRUE(WALHoldsFrames(home.dbPath())) << "a commit in the log";
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.dbPath() + "-wal")) << "checkpointed on close";
+  EXPECT_FALSE(WALHoldsFrames(home.dbPath()));
 }
 
 }  // namespace

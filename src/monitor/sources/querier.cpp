@@ -18,7 +18,6 @@
 #include "monitor/sources/queries.h"
 #include "monitor/sources/recent_events.h"
 #include "state/column_reader.h"
-#include "state/wal_probe.h"
 
 namespace orvik::monitor {
 
@@ -124,39 +123,32 @@ void Querier::Close() {
 }
 
 Result<std::shared_ptr<ReadOnlyDB>> Querier::open(Deadline deadline) {
-  bool immutable = IsWALWithoutShm(cfg_.DBPath);
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (closed_) return Error(CanceledText, ErrorKind::Busy);
     // A job database deleted or replaced since it was opened is opened
     // afresh, as a new run would.
     if (db_ && !db_->StillNames(cfg_.DBPath)) db_.reset();
-    if (!immutable && db_) {
+    if (db_) {
       active_ = db_;
       return db_;
     }
   }
   // Opening and pinging run without the lock so that Close never waits for a
   // busy database; Close reaches the new connection through active_.
-  auto opened = immutable ? OpenImmutable(cfg_.DBPath, deadline)
-                          : OpenReadOnlyBusy(cfg_.DBPath, cfg_.DBBusyTimeoutMS, deadline);
+  auto opened = ReadOnlyDB::OpenForReading(cfg_.DBPath,
+                                           ReadOnlyOptions{.busyTimeoutMS = cfg_.DBBusyTimeoutMS},
+                                           deadline, [this](const std::shared_ptr<ReadOnlyDB>& db) {
+                                             std::lock_guard<std::mutex> lock(mu_);
+                                             if (closed_) return false;
+                                             active_ = db;
+                                             return true;
+                                           });
   if (!opened) return opened.error();
-  return openForPass(std::move(*opened), deadline);
-}
-
-Result<std::shared_ptr<ReadOnlyDB>> Querier::openForPass(std::shared_ptr<ReadOnlyDB> db,
-                                                         Deadline deadline) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (closed_) return Error(CanceledText, ErrorKind::Busy);
-    active_ = db;
-  }
-  Status ping = db->Ping(deadline);
-  if (!ping) return ping.error();
-  if (db->immutable()) return db;
+  if ((*opened)->immutable()) return opened;
   std::lock_guard<std::mutex> lock(mu_);
   if (closed_) return Error(CanceledText, ErrorKind::Busy);
-  if (!db_) db_ = db;
+  if (!db_) db_ = std::move(*opened);
   return db_;
 }
 
@@ -261,7 +253,7 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   ReadOnlyDB& conn = **db;
   // The newest commits of a WAL database left without its -shm file are out
   // of an immutable read's sight; say so on every pass that misses them.
-  if (conn.immutable() && HasUnreadWAL(cfg_.DBPath)) ++res.Warnings;
+  if (conn.missesWALCommits()) ++res.Warnings;
   if (Status s = loadJobs(deadline, conn, res); !s) markFailure(s, res);
   const bool readRemote = !res.Stale;
   if (!res.Stale && !req.Targets.empty()) {

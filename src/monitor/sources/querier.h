@@ -46,10 +46,12 @@ class Querier final : public DataAccess {
 
   // The job database for this pass. The read-only connection is opened and
   // pinged on the first pass that can, then kept until the file is deleted
-  // or replaced, or a pass fails on it for a reason other than busy. A WAL
-  // database with no -shm file (no writer has it open) is instead read
-  // through an immutable connection that lives only as long as the pass
-  // holds it.
+  // or replaced, or a pass fails on it for a reason other than busy. A kept
+  // connection is handed out as it is: nothing here opens the file beside
+  // it, since closing any descriptor of the file would release the shared
+  // lock the connection relies on. A WAL database without its -wal or -shm
+  // file (no writer has it open) is instead read through an immutable
+  // connection that lives only as long as the pass holds it.
   Result<std::shared_ptr<ReadOnlyDB>> open(Deadline deadline);
   // Fills res.Jobs, with their event counts, and sets res.JobsOK; leaves
   // res untouched on failure.
@@ -61,8 +63,6 @@ class Querier final : public DataAccess {
 
  private:
   RefreshResult refresh(Deadline deadline, const RefreshRequest& req);
-  Result<std::shared_ptr<ReadOnlyDB>> openForPass(std::shared_ptr<ReadOnlyDB> db,
-                                                  Deadline deadline);
   // Lets the next pass open the database afresh. A file rewritten in place
   // (emptied, overwritten, restored from a copy) can leave a kept connection
   // with cached pages and schema that SQLite never checks again, failing

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "state/wal_probe.h"
+#include "monitor/sources/remote_shadows.h"
 
 namespace orvik::monitor {
 
@@ -77,7 +77,6 @@ void RemoteShadowReader::readAfresh(const Stamp& stamp, Deadline deadline) {
   const auto wall =
       std::chrono::duration_cast<std::chrono::seconds>(options_.wall().time_since_epoch()).count();
   k.racy = newest >= wall - racyWindow.count();
-  k.unreadWAL = HasUnreadWAL(path_);
   ShadowCount count = options_.countSteps;
   auto read =
       LoadRemoteShadows(path_, limit_, deadline, &count,
@@ -99,6 +98,7 @@ void RemoteShadowReader::readAfresh(const Stamp& stamp, Deadline deadline) {
     return;
   }
   backoff_ = backoff_.zero();
+  k.unreadWAL = read->MissedWALCommits;
   k.shadows = ProjectShadows(read->Rows);
   k.leftOut = read->LeftOut;
   kept_ = std::move(k);

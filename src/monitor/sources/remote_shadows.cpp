@@ -7,7 +7,6 @@
 
 #include "base/text_cap.h"
 #include "state/column_reader.h"
-#include "state/wal_probe.h"
 
 namespace orvik::monitor {
 
@@ -127,12 +126,8 @@ void countSteps(ReadOnlyDB& db, ShadowCount& count, Deadline deadline) {
 // track, and runs body on it.
 Status withRemoteDB(const std::string& path, Deadline deadline, const TrackConnection& track,
                     const std::function<Status(ReadOnlyDB&)>& body) {
-  // A WAL database nobody has open is read through an immutable connection:
-  // the plain read-only one would leave -wal and -shm files behind.
-  ReadOnlyOptions options{.immutable = IsWALWithoutShm(path), .busyTimeoutMS = 0};
-  auto db = ReadOnlyDB::Open(path, options, deadline);
+  auto db = ReadOnlyDB::OpenForReading(path, ReadOnlyOptions{.busyTimeoutMS = 0}, deadline, track);
   if (!db) return db.error();
-  if (track && !track(*db)) return Error(CanceledText, ErrorKind::Busy);
   return body(**db);
 }
 
@@ -143,6 +138,7 @@ Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t li
                                         const TrackConnection& track) {
   RemoteShadows out;
   Status s = withRemoteDB(path, deadline, track, [&](ReadOnlyDB& db) {
+    out.MissedWALCommits = db.missesWALCommits();
     Status read = db.Run(deadline, [&](SQLite::Database& conn) {
       return readRows(conn, limit < 0 ? -1 : limit, out.Rows);
     });

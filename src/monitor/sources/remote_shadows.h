@@ -40,6 +40,9 @@ struct RemoteShadows {
   bool CountFailed = false;
   // A full page: there may be shadows beyond the limit.
   bool Full = false;
+  // The read could not see the newest commits: they are in the -wal file of
+  // a database left without its -shm file.
+  bool MissedWALCommits = false;
 };
 
 inline constexpr std::int64_t LeftOutUnknown = -1;
@@ -62,14 +65,15 @@ struct ShadowCount {
 
 // Hands the connection of a read to whoever may have to cancel it; false
 // refuses the read (the reader has been closed).
-using TrackConnection = std::function<bool(const std::shared_ptr<ReadOnlyDB>&)>;
+using TrackConnection = ReadOnlyDB::Track;
 
 // The shadows that are neither suppressed nor superseded and belong to their
 // remote's current state epoch: the newest `limit` of them (all when limit is
 // negative), oldest created first. When the limit is reached and `count` is
 // given, the count goes on from where it stands until it is done or the
 // deadline passes, and LeftOut is set once it is done. The database is
-// opened read-only for this call only; a lock fails at once, and every
+// opened read-only for this call only, as ReadOnlyDB::OpenForReading opens
+// it, so nothing is created beside it; a lock fails at once, and every
 // statement stops at the deadline. One unreadable row fails the whole load.
 Result<RemoteShadows> LoadRemoteShadows(const std::string& path, std::int64_t limit,
                                         Deadline deadline, ShadowCount* count,

@@ -57,7 +57,7 @@ class EventCountsTest : public ::testing::Test {
   // One pass of the counter over the listed jobs, at the given time.
   Counts pass(EventCounter& counter, std::vector<std::string> listed = {"a", "b"}) {
     Counts out;
-    auto db = OpenReadOnlyBusy(home().dbPath(), 1000);
+    auto db = ReadOnlyDB::OpenForReading(home().dbPath(), {.busyTimeoutMS = 1000}, NoDeadline);
     EXPECT_TRUE(db.ok());
     if (!db) return out;
     std::vector<JobSummary> jobs;

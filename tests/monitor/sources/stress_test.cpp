@@ -385,16 +385,15 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
 
   // In rollback-journal mode each hold outlasts the busy time-out, so passes
   // meeting it are stale; in WAL mode a hold keeps no reader out. Either way
-  // the chain went on and the last pass read the database again.
+  // the chain went on and the last pass read the database again. Nothing the
+  // writer does, its holds or its close at the end, may send a pass to the
+  // mirrors: the monitor keeps its shared lock throughout, so the writer
+  // closing never checkpoints and removes the log under a pass.
   EXPECT_GE(report.locks, 1);
-  // A hold must never send a pass to the mirrors. In WAL mode one run in
-  // about fifty met "database disk image is malformed" once, near the moment
-  // the writer closed the database, and that pass fell back; it is counted
-  // and shown rather than failed, since delivery stayed exactly-once.
   if (GetParam() == JournalMode::Rollback) {
     EXPECT_GE(tally_.staleWhileWriting, 1);
-    EXPECT_EQ(tally_.fallback, 0) << "a busy database must never send a pass to the mirrors";
   }
+  EXPECT_EQ(tally_.fallback, 0) << "a busy or closing writer must never send a pass to the mirrors";
   EXPECT_GT(tally_.receivedWhileWriting, 0) << "the passes only caught up once the writer stopped";
   EXPECT_FALSE(tally_.lastStale);
   EXPECT_FALSE(m_.staleSince.has_value());

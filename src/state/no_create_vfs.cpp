@@ -1,0 +1,261 @@
+#include "state/no_create_vfs.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace orvik {
+
+namespace {
+
+constexpr const char* vfsName = "orvik-no-create";
+
+// A file as this layer hands it to SQLite: its own methods in front, the
+// default layer's file right behind in the same allocation.
+struct WrappedFile {
+  sqlite3_file base;
+  sqlite3_vfs* inner;
+  // The name SQLite opened the file under; SQLite keeps it valid until the
+  // file is closed. The "-shm" index lies beside it.
+  const char* name;
+  // Whether the index has been seen to exist since it was last unmapped.
+  bool shmSeen;
+
+  sqlite3_file* file() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+WrappedFile* wrapped(sqlite3_file* f) {
+  return reinterpret_cast<WrappedFile*>(f);
+}
+
+sqlite3_file* inner(sqlite3_file* f) {
+  return wrapped(f)->file();
+}
+
+const sqlite3_io_methods& methodsOf(sqlite3_file* f) {
+  return *inner(f)->pMethods;
+}
+
+bool hasShm(sqlite3_file* f) {
+  const sqlite3_io_methods& m = methodsOf(f);
+  return m.iVersion >= 2 && m.xShmMap != nullptr;
+}
+
+int fileClose(sqlite3_file* f) {
+  return methodsOf(f).xClose(inner(f));
+}
+int fileRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  return methodsOf(f).xRead(inner(f), buf, amount, offset);
+}
+int fileWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+  return methodsOf(f).xWrite(inner(f), buf, amount, offset);
+}
+int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  return methodsOf(f).xTruncate(inner(f), size);
+}
+int fileSync(sqlite3_file* f, int flags) {
+  return methodsOf(f).xSync(inner(f), flags);
+}
+int fileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return methodsOf(f).xFileSize(inner(f), size);
+}
+int fileLock(sqlite3_file* f, int level) {
+  return methodsOf(f).xLock(inner(f), level);
+}
+int fileUnlock(sqlite3_file* f, int level) {
+  return methodsOf(f).xUnlock(inner(f), level);
+}
+int fileCheckReservedLock(sqlite3_file* f, int* out) {
+  return methodsOf(f).xCheckReservedLock(inner(f), out);
+}
+int fileControl(sqlite3_file* f, int op, void* arg) {
+  return methodsOf(f).xFileControl(inner(f), op, arg);
+}
+int fileSectorSize(sqlite3_file* f) {
+  return methodsOf(f).xSectorSize(inner(f));
+}
+int fileDeviceCharacteristics(sqlite3_file* f) {
+  return methodsOf(f).xDeviceCharacteristics(inner(f));
+}
+
+// The default layer opens a missing index with O_CREAT; it gets to open the
+// index only once this connection has seen the file there.
+int fileShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatile** out) {
+  *out = nullptr;
+  if (!hasShm(f)) return SQLITE_IOERR_SHMMAP;
+  WrappedFile* w = wrapped(f);
+  if (!w->shmSeen) {
+    std::string shm;
+    try {
+      shm = std::string(w->name) + "-shm";
+    } catch (const std::bad_alloc&) {
+      return SQLITE_NOMEM;
+    }
+    int exists = 0;
+    const int rc = w->inner->xAccess(w->inner, shm.c_str(), SQLITE_ACCESS_EXISTS, &exists);
+    if (rc != SQLITE_OK) return rc;
+    if (exists == 0) return SQLITE_CANTOPEN;
+  }
+  const int rc = methodsOf(f).xShmMap(inner(f), page, pageSize, extend, out);
+  // Mapped, or mapped read-only: the default layer holds the index open now.
+  w->shmSeen = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
+  return rc;
+}
+int fileShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  if (!hasShm(f)) return SQLITE_IOERR_SHMLOCK;
+  return methodsOf(f).xShmLock(inner(f), offset, n, flags);
+}
+void fileShmBarrier(sqlite3_file* f) {
+  if (hasShm(f)) methodsOf(f).xShmBarrier(inner(f));
+}
+int fileShmUnmap(sqlite3_file* f, int deleteFlag) {
+  wrapped(f)->shmSeen = false;
+  if (!hasShm(f)) return SQLITE_OK;
+  // A reader never removes the index, whatever SQLite asks.
+  (void)deleteFlag;
+  return methodsOf(f).xShmUnmap(inner(f), 0);
+}
+int fileFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  const sqlite3_io_methods& m = methodsOf(f);
+  if (m.iVersion < 3 || m.xFetch == nullptr) {
+    *out = nullptr;
+    return SQLITE_OK;
+  }
+  return m.xFetch(inner(f), offset, amount, out);
+}
+int fileUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
+  const sqlite3_io_methods& m = methodsOf(f);
+  if (m.iVersion < 3 || m.xUnfetch == nullptr) return SQLITE_OK;
+  return m.xUnfetch(inner(f), offset, p);
+}
+
+const sqlite3_io_methods wrappedMethods = {
+    3,
+    fileClose,
+    fileRead,
+    fileWrite,
+    fileTruncate,
+    fileSync,
+    fileSize,
+    fileLock,
+    fileUnlock,
+    fileCheckReservedLock,
+    fileControl,
+    fileSectorSize,
+    fileDeviceCharacteristics,
+    fileShmMap,
+    fileShmLock,
+    fileShmBarrier,
+    fileShmUnmap,
+    fileFetch,
+    fileUnfetch,
+};
+
+sqlite3_vfs* innerOf(sqlite3_vfs* vfs) {
+  return static_cast<sqlite3_vfs*>(vfs->pAppData);
+}
+
+int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  sqlite3_vfs* in = innerOf(vfs);
+  WrappedFile* w = wrapped(f);
+  w->base.pMethods = nullptr;
+  w->inner = in;
+  w->name = name;
+  w->shmSeen = false;
+  // Temporary files (no name) go to the temporary directory, never beside
+  // the database; every named file is opened read-only if it is there.
+  if (name != nullptr) {
+    flags &= ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXCLUSIVE |
+               SQLITE_OPEN_DELETEONCLOSE);
+    flags |= SQLITE_OPEN_READONLY;
+  }
+  const int rc = in->xOpen(in, name, w->file(), flags, outFlags);
+  // SQLite closes a file whose methods are set, even after a failed open.
+  if (w->file()->pMethods != nullptr) w->base.pMethods = &wrappedMethods;
+  return rc;
+}
+
+int vfsDelete(sqlite3_vfs*, const char*, int) {
+  return SQLITE_IOERR_DELETE;
+}
+int vfsAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+  return innerOf(vfs)->xAccess(innerOf(vfs), name, flags, out);
+}
+int vfsFullPathname(sqlite3_vfs* vfs, const char* name, int size, char* out) {
+  return innerOf(vfs)->xFullPathname(innerOf(vfs), name, size, out);
+}
+void* vfsDlOpen(sqlite3_vfs* vfs, const char* name) {
+  return innerOf(vfs)->xDlOpen(innerOf(vfs), name);
+}
+void vfsDlError(sqlite3_vfs* vfs, int size, char* out) {
+  innerOf(vfs)->xDlError(innerOf(vfs), size, out);
+}
+void (*vfsDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
+  return innerOf(vfs)->xDlSym(innerOf(vfs), handle, symbol);
+}
+void vfsDlClose(sqlite3_vfs* vfs, void* handle) {
+  innerOf(vfs)->xDlClose(innerOf(vfs), handle);
+}
+int vfsRandomness(sqlite3_vfs* vfs, int size, char* out) {
+  return innerOf(vfs)->xRandomness(innerOf(vfs), size, out);
+}
+int vfsSleep(sqlite3_vfs* vfs, int micros) {
+  return innerOf(vfs)->xSleep(innerOf(vfs), micros);
+}
+int vfsCurrentTime(sqlite3_vfs* vfs, double* out) {
+  return innerOf(vfs)->xCurrentTime(innerOf(vfs), out);
+}
+int vfsGetLastError(sqlite3_vfs* vfs, int size, char* out) {
+  return innerOf(vfs)->xGetLastError(innerOf(vfs), size, out);
+}
+int vfsCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
+  sqlite3_vfs* in = innerOf(vfs);
+  if (in->iVersion >= 2 && in->xCurrentTimeInt64 != nullptr) {
+    return in->xCurrentTimeInt64(in, out);
+  }
+  double days = 0;
+  const int rc = in->xCurrentTime(in, &days);
+  *out = static_cast<sqlite3_int64>(days * 86400000.0);
+  return rc;
+}
+
+// Registers the layer over the default one. SQLite keeps a pointer to the
+// record for the life of the process, and nothing changes it afterwards.
+bool registerVFS() {
+  sqlite3_vfs* in = sqlite3_vfs_find(nullptr);
+  if (in == nullptr) return false;
+  static sqlite3_vfs vfs{};
+  vfs.iVersion = 2;
+  vfs.szOsFile = static_cast<int>(sizeof(WrappedFile)) + in->szOsFile;
+  vfs.mxPathname = in->mxPathname;
+  vfs.zName = vfsName;
+  vfs.pAppData = in;
+  vfs.xOpen = vfsOpen;
+  vfs.xDelete = vfsDelete;
+  vfs.xAccess = vfsAccess;
+  vfs.xFullPathname = vfsFullPathname;
+  vfs.xDlOpen = vfsDlOpen;
+  vfs.xDlError = vfsDlError;
+  vfs.xDlSym = vfsDlSym;
+  vfs.xDlClose = vfsDlClose;
+  vfs.xRandomness = vfsRandomness;
+  vfs.xSleep = vfsSleep;
+  vfs.xCurrentTime = vfsCurrentTime;
+  vfs.xGetLastError = vfsGetLastError;
+  vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
+  return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+}
+
+}  // namespace
+
+const char* NoCreateVFSName() {
+  static const bool registered = registerVFS();
+  // Without it SQLite fails the open with "no such vfs", which is an error
+  // the caller reports, never a file created.
+  (void)registered;
+  return vfsName;
+}
+
+}  // namespace orvik
