@@ -63,9 +63,15 @@ bench: deps
 	  $(BENCH_BUILD)/idle_cpu_huge.txt
 	IDLE_CPU_HOME=follow bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_follow.txt
+	IDLE_CPU_HOME=jobs bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/idle_cpu_jobs.txt
+	IDLE_CPU_HOME=jobs-writer bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/idle_cpu_jobs_writer.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
 	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
-	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt
+	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt \
+	  --idle-jobs-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs.txt \
+	  --idle-jobs-writer-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs_writer.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

@@ -11,6 +11,11 @@
 //                                        its running job (logs/idle-job.out)
 //   orvik_bench --append-log=FILE        appends 100 lines/s to FILE, until
 //                                        stopped
+//   orvik_bench --make-jobs-home=DIR     100 000 jobs and a running one in DIR
+//   orvik_bench --make-unindexed-jobs-home=DIR  the same without the index
+//                                        on (status, updated_at)
+//   orvik_bench --start-jobs=FILE        starts a job in FILE every 0.2 s,
+//                                        until stopped
 //   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
 //                                        every 250 ms (for bench/soak.sh)
 //
@@ -18,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +32,7 @@
 #include "bench_homes.h"
 #include "churn_writer.h"
 #include "follow_home.h"
+#include "jobs_homes.h"
 #include "results.h"
 
 namespace {
@@ -86,6 +93,21 @@ int main(int argc, char** argv) {
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return 1;
   }
+  for (const bool indexed : {true, false}) {
+    const std::string jobsHome =
+        takeFlag(argc, argv, indexed ? "make-jobs-home" : "make-unindexed-jobs-home");
+    if (!jobsHome.empty()) {
+      orvik::Status s = orvik::bench::MakeJobsHome(jobsHome, indexed);
+      if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+      return s ? 0 : 1;
+    }
+  }
+  const std::string startJobs = takeFlag(argc, argv, "start-jobs");
+  if (!startJobs.empty()) {
+    orvik::Status s = orvik::bench::StartJobs(startJobs, std::chrono::milliseconds(200));
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
   const std::string churnHome = takeFlag(argc, argv, "churn-writer");
   if (!churnHome.empty()) {
     orvik::Status s = orvik::bench::RunChurnWriter(churnHome);
@@ -95,6 +117,8 @@ int main(int argc, char** argv) {
   const std::string idleFile = takeFlag(argc, argv, "idle-cpu-file");
   const std::string idleHugeFile = takeFlag(argc, argv, "idle-huge-cpu-file");
   const std::string idleFollowFile = takeFlag(argc, argv, "idle-follow-cpu-file");
+  const std::string idleJobsFile = takeFlag(argc, argv, "idle-jobs-cpu-file");
+  const std::string idleJobsWriterFile = takeFlag(argc, argv, "idle-jobs-writer-cpu-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -103,6 +127,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const bool ok = orvik::bench::PrintBudgets(
-      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile));
+      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile, idleJobsFile,
+                                   idleJobsWriterFile));
   return ok ? 0 : 1;
 }
