@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const bool ok = orvik::bench::PrintBudgets(
-      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile, idleJobsFile,
-                                   idleJobsWriterFile));
+  const bool ok = orvik::bench::PrintBudgets(orvik::bench::ComputeBudgets(
+      reporter, idleFile, idleHugeFile, idleFollowFile, idleJobsFile, idleJobsWriterFile));
   return ok ? 0 : 1;
 }

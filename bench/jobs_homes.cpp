@@ -60,8 +60,8 @@ Status makeValueHome(const std::string& home, bool huge) {
   if (Status s = addLiveJob(h); !s) return s;
   if (huge) {
     // The hex of a zero blob is a text of '0's, twice the blob's size.
-    const std::string value = "'{\"a\":\"' || hex(zeroblob(" + std::to_string(hugeBytes / 2) +
-                              ")) || '\"}'";
+    const std::string value =
+        "'{\"a\":\"' || hex(zeroblob(" + std::to_string(hugeBytes / 2) + ")) || '\"}'";
     if (Status s = h.ExecJobsDB("UPDATE jobs SET run_json = " + value +
                                 " WHERE job_id IN ('live-job', 'done-000001')");
         !s) {

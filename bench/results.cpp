@@ -97,8 +97,8 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
                        counter(r, steadyPass, "ratio"), "×", 1.3));
   out.push_back(atMost("steady pass, 10 000 000 ÷ 10 000 events",
                        counter(r, steadyHugeVsSmall, "ratio"), "×", 1.5));
-  out.push_back(atMost("pass, two 250 MB values ÷ none", counter(r, hugeValuePass, "ratio"), "×",
-                       1.5));
+  out.push_back(
+      atMost("pass, two 250 MB values ÷ none", counter(r, hugeValuePass, "ratio"), "×", 1.5));
   out.push_back(
       atMost("catch-up of a 1 000 000-event job, s", counter(r, catchUp, "seconds"), "s", 15));
   out.push_back(info("  its passes", counter(r, catchUp, "passes"), ""));

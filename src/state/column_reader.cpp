@@ -89,8 +89,8 @@ std::optional<std::int64_t> ColumnReader::OptionalInt(int index) {
 
 std::int64_t ColumnReader::convertInt(int index) {
   if (const Oversized* big = oversized(index)) {
-    fail(index, "converting a value of " + std::to_string(big->bytes) +
-                    " bytes to int64 is unsupported");
+    fail(index,
+         "converting a value of " + std::to_string(big->bytes) + " bytes to int64 is unsupported");
     return 0;
   }
   SQLite::Column col = st_.getColumn(index);

@@ -11,8 +11,8 @@ namespace {
 
 Error blobError(sqlite3* db, int rc) {
   const int primary = rc & 0xff;
-  ErrorKind kind = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? ErrorKind::Busy
-                                                                      : ErrorKind::Database;
+  ErrorKind kind =
+      primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? ErrorKind::Busy : ErrorKind::Database;
   return Error(sqlite3_errmsg(db), kind);
 }
 

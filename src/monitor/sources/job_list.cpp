@@ -19,10 +19,11 @@ namespace {
 
 // The columns of a job, in the order of jobsSQL and jobColumnsSQL.
 constexpr const char* columnNames[] = {
-    "job_id",     "name",       "command",     "status",    "pid",      "worker_pid",
-    "stop_requested_at",        "created_at",  "updated_at", "exit_code", "started_at",
-    "ended_at",   "tags_json",  "notes",       "run_json",  "stdout_path", "stderr_path",
-    "events_path"};
+    "job_id",      "name",       "command",           "status",
+    "pid",         "worker_pid", "stop_requested_at", "created_at",
+    "updated_at",  "exit_code",  "started_at",        "ended_at",
+    "tags_json",   "notes",      "run_json",          "stdout_path",
+    "stderr_path", "events_path"};
 constexpr int columnCount = static_cast<int>(std::size(columnNames));
 // The probe's columns after the types: three keys, then three integers.
 constexpr int probeKeys = 3;
@@ -182,9 +183,10 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
                            std::int64_t& skipped) {
   adopt(db);
   // Changes whenever another connection commits: while it stands, the list
-  // of the last read is the list.
+  // of the last read is the list, unless that list still waits for a scan.
   const std::int64_t version = pragmaValue(db, "PRAGMA data_version");
-  if (dataVersion_ == version && keptLimit_ == limit) {
+  const bool waitsForScan = keptFromCandidates_ && now >= nextScan_;
+  if (dataVersion_ == version && keptLimit_ == limit && !waitsForScan) {
     jobs = keptJobs_;
     skipped = keptSkipped_;
     lastChoice_ = Choice::Kept;
@@ -217,6 +219,7 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   keptLimit_ = limit;
   keptJobs_ = out;
   keptSkipped_ = bad;
+  keptFromCandidates_ = lastChoice_ == Choice::Candidates;
   jobs = std::move(out);
   skipped = bad;
   return Status();
@@ -247,9 +250,9 @@ void JobListReader::learnSchema(ReadOnlyDB& db, SQLite::Database& conn) {
   bool sorts = false;
   while (plan.executeStep()) {
     const std::string detail = plan.getColumn(3).getString();
-    searches = searches || (detail.starts_with("SEARCH") &&
-                            detail.find("INDEX") != std::string::npos &&
-                            detail.find("(status=?") != std::string::npos);
+    searches =
+        searches || (detail.starts_with("SEARCH") && detail.find("INDEX") != std::string::npos &&
+                     detail.find("(status=?") != std::string::npos);
     sorts = sorts || detail.find("TEMP B-TREE") != std::string::npos;
   }
   statusIndex_ = searches && !sorts;
@@ -268,8 +271,8 @@ Result<std::vector<std::int64_t>> JobListReader::chooseRows(ReadOnlyDB& db, std:
   return scanOrCandidates(db, limit, now);
 }
 
-Result<std::optional<std::vector<std::int64_t>>> JobListReader::newestByStatus(
-    ReadOnlyDB& db, std::int64_t limit) {
+Result<std::optional<std::vector<std::int64_t>>> JobListReader::newestByStatus(ReadOnlyDB& db,
+                                                                               std::int64_t limit) {
   std::vector<ValueCopy> statuses;
   {
     SQLite::Statement& st = db.Prepared(nullStatusSQL);
@@ -333,8 +336,8 @@ Result<std::vector<std::int64_t>> JobListReader::scanOrCandidates(ReadOnlyDB& db
   scanRows_ = rows;
   scanLimit_ = limit;
   nextScan_ =
-      now + std::max<Clock::duration>(minScanGap, std::chrono::duration_cast<Clock::duration>(
-                                                      cost * scanCostFactor));
+      now + std::max<Clock::duration>(
+                minScanGap, std::chrono::duration_cast<Clock::duration>(cost * scanCostFactor));
   lastChoice_ = Choice::Scan;
   return rows;
 }

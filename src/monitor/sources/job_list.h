@@ -1,7 +1,7 @@
 #pragma once
 // The job list of a pass: the first JobLimit jobs in list order (running and
 // orphaned first, then newest updated_at, then newest created_at, then the
-// later-inserted row), read so that a pass costs what the screen shows, not
+// earlier-inserted row), read so that a pass costs what the screen shows, not
 // what the table holds:
 //
 // - Which jobs: with an index that serves the order within one status (such
@@ -112,6 +112,9 @@ class JobListReader {
   std::int64_t keptLimit_ = -1;
   std::vector<JobSummary> keptJobs_;
   std::int64_t keptSkipped_ = 0;
+  // The kept list came from the last scan's rows and the rows added since,
+  // so a change to another row waits for the next scan.
+  bool keptFromCandidates_ = false;
 
   // The last scan: its rows in order, the highest rowid then, and when the
   // next one is due.

@@ -18,9 +18,10 @@ static_assert(kMaxTextBytes == 4096 && kMaxDocumentBytes == 65536,
               "the select list's limits follow the readers' caps");
 
 // The list order: running and orphaned jobs first, then the rest; newest
-// first within each; a row equal in all three keys after the later-inserted
-// ones (rowid, where the table has one).
-#define ORVIK_JOB_ORDER                                                    \
+// first within each; rows equal in all three keys in the order they were
+// inserted (rowid, where the table has one), as SQLite's scan and sort give
+// them.
+#define ORVIK_JOB_ORDER                                                        \
   "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, " \
   "j.updated_at DESC, j.created_at DESC"
 
@@ -49,11 +50,11 @@ inline constexpr const char* jobsRowidSQL = "SELECT rowid FROM jobs LIMIT 0";
 // The first ?1 rows of the list, sort keys and rowid alone: one pass over
 // the table, keeping ?1 rows in the sorter.
 inline constexpr const char* jobOrderScanSQL =
-    "SELECT j.rowid FROM jobs j " ORVIK_JOB_ORDER ", j.rowid DESC LIMIT ?1";
+    "SELECT j.rowid FROM jobs j " ORVIK_JOB_ORDER ", j.rowid LIMIT ?1";
 // The same order over the rowids of the JSON array ?1.
 inline constexpr const char* jobOrderOfSQL =
-    "SELECT j.rowid FROM jobs j WHERE j.rowid IN (SELECT value FROM json_each(?1)) "
-    ORVIK_JOB_ORDER ", j.rowid DESC LIMIT ?2";
+    "SELECT j.rowid FROM jobs j WHERE j.rowid IN (SELECT value FROM json_each(?1)) " ORVIK_JOB_ORDER
+    ", j.rowid LIMIT ?2";
 inline constexpr const char* jobsMaxRowidSQL = "SELECT MAX(rowid) FROM jobs";
 // Rows added after the row ?1: a range at the end of the table.
 inline constexpr const char* jobsAfterSQL =

@@ -120,9 +120,10 @@ TEST(HugeFields, ValuesPastTheMemoryBudgetAreNeverLoaded) {
   for (int pass = 0; pass < 3; ++pass) {
     SCOPED_TRACE(pass);
     if (pass == 2) {
-      ORVIK_ASSERT_OK(home.ExecJobsDB("UPDATE jobs SET stdout_path = 'logs/again.out', "
-                                      "updated_at = '" +
-                                      testing::FixtureTime(120) + "' WHERE job_id = 'listed'"));
+      ORVIK_ASSERT_OK(
+          home.ExecJobsDB("UPDATE jobs SET stdout_path = 'logs/again.out', "
+                          "updated_at = '" +
+                          testing::FixtureTime(120) + "' WHERE job_id = 'listed'"));
     }
     const RefreshResult res = q.Refresh(steady_clock::now() + std::chrono::seconds(5), {});
     EXPECT_FALSE(res.Stale);

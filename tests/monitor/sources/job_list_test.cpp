@@ -36,7 +36,7 @@ std::vector<std::string> plainList(const std::string& dbPath, std::int64_t limit
   SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
   SQLite::Statement st(db, std::string("SELECT j.job_id, j.status IS NOT NULL AND j.updated_at "
                                        "IS NOT NULL FROM jobs j ") +
-                               partOrder + (byRowid ? ", j.rowid DESC" : "") + " LIMIT ?");
+                               partOrder + (byRowid ? ", j.rowid" : "") + " LIMIT ?");
   st.bind(1, static_cast<int64_t>(limit));
   std::vector<std::string> out;
   while (st.executeStep()) {
@@ -47,13 +47,15 @@ std::vector<std::string> plainList(const std::string& dbPath, std::int64_t limit
 
 using Keys = std::tuple<std::string, std::string, std::string>;
 
-// The sort keys of listed jobs: what any order the plain query may give for
-// rows equal in every key agrees on.
+// The sort keys of listed jobs (the group, then the times): what any order the plain query may give
+// for rows equal in every key agrees on.
 std::vector<Keys> keysOf(const std::string& dbPath, const std::vector<std::string>& jobIDs) {
   SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
   std::map<std::string, Keys> all;
-  SQLite::Statement st(db, "SELECT job_id, status, updated_at, ifnull(created_at, '') FROM jobs "
-                           "WHERE status IS NOT NULL AND updated_at IS NOT NULL");
+  SQLite::Statement st(db,
+                       "SELECT job_id, CASE WHEN status IN ('running', 'orphaned') THEN 'first' "
+                       "ELSE 'then' END, updated_at, ifnull(created_at, '') FROM jobs "
+                       "WHERE status IS NOT NULL AND updated_at IS NOT NULL");
   while (st.executeStep()) {
     all[st.getColumn(0).getString()] = {st.getColumn(1).getString(), st.getColumn(2).getString(),
                                         st.getColumn(3).getString()};
@@ -107,11 +109,11 @@ std::vector<JobRow> tiedJobs(int n, unsigned seed, int statusCount) {
     if (pick == statusCount) {
       r.status = rng() % 4 == 0 ? std::nullopt : std::optional<std::string>("completed");
     } else {
-      r.status = statusCount <= 5 ? named[static_cast<std::size_t>(pick)]
-                                  : "s" + std::to_string(pick);
+      r.status =
+          statusCount <= 5 ? named[static_cast<std::size_t>(pick)] : "s" + std::to_string(pick);
     }
-    r.updated_at = rng() % 20 == 0 ? std::nullopt
-                                   : std::optional(testing::FixtureTime(rng() % 6 * 60));
+    r.updated_at =
+        rng() % 20 == 0 ? std::nullopt : std::optional(testing::FixtureTime(rng() % 6 * 60));
     r.created_at = testing::FixtureTime(rng() % 3);
     rows.push_back(r);
   }
@@ -171,7 +173,9 @@ TEST(JobListTest, TheListIsThePlainQuerysWhateverTheSchema) {
         Choice want = schema.choice;
         // Past that many statuses the walk of each one costs more than a scan.
         if (want == Choice::ByStatus && h.statuses > 64) want = Choice::Scan;
-        if (h.jobs > 0 && limit > 0) EXPECT_EQ(got.choice, want);
+        if (h.jobs > 0 && limit > 0) {
+          EXPECT_EQ(got.choice, want);
+        }
         // Rows left out of the plain list are those it could not convert.
         std::int64_t unconvertible = 0;
         {
