@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -27,6 +28,14 @@ struct Side {
       : cfg(home),
         writer(std::make_unique<SQLite::Database>(cfg.DBPath, SQLite::OPEN_READWRITE)),
         q(monitor::NewQuerier(cfg)) {}
+
+  // The next seq of the running job: the homes are kept between runs, and
+  // every run appends to them.
+  std::int64_t nextSeq() {
+    SQLite::Statement st(*writer, "SELECT ifnull(MAX(seq), 0) + 1 FROM events");
+    st.executeStep();
+    return st.getColumn(0).getInt64();
+  }
 
   void append(std::int64_t seq) {
     SQLite::Statement st(*writer,
@@ -57,13 +66,13 @@ void hugeValuePass(benchmark::State& state) {
     return;
   }
   std::vector<double> ratios, hugeTimes, plainTimes;
-  std::int64_t seq = 1000000;
+  std::int64_t seq = std::max(plain.nextSeq(), huge.nextSeq());
   bool hugeFirst = true;
   bool ok = true;
   for (auto _ : state) {
-    ++seq;
     plain.append(seq);
     huge.append(seq);
+    ++seq;
     double th = 0, tp = 0;
     for (int k = 0; k < 2; ++k) {
       const bool runHuge = (k == 0) == hugeFirst;
