@@ -9,10 +9,12 @@ namespace orvik {
 
 namespace {
 
+// An interrupt is the run's deadline or a cancel: busy, like a lock.
 Error blobError(sqlite3* db, int rc) {
   const int primary = rc & 0xff;
-  ErrorKind kind =
-      primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? ErrorKind::Busy : ErrorKind::Database;
+  ErrorKind kind = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_INTERRUPT
+                       ? ErrorKind::Busy
+                       : ErrorKind::Database;
   return Error(sqlite3_errmsg(db), kind);
 }
 
