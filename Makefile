@@ -71,13 +71,19 @@ bench: deps
 	  $(BENCH_BUILD)/remote_count.txt
 	IDLE_CPU_HOME=huge IDLE_CPU_SECONDS=30 IDLE_CPU_WINDOWS=10 bash bench/idle_cpu.sh \
 	  $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu_huge_windows.txt
+	IDLE_CPU_HOME=jobs bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/idle_cpu_jobs.txt
+	IDLE_CPU_HOME=jobs-writer bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/idle_cpu_jobs_writer.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
 	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
 	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt \
 	  --idle-endless-remote-cpu-file=$(BENCH_BUILD)/idle_cpu_remote_endless.txt \
 	  --idle-remote-shadows-cpu-file=$(BENCH_BUILD)/idle_cpu_remote_200k.txt \
 	  --remote-count-file=$(BENCH_BUILD)/remote_count.txt \
-	  --idle-huge-windows-file=$(BENCH_BUILD)/idle_cpu_huge_windows.txt
+	  --idle-huge-windows-file=$(BENCH_BUILD)/idle_cpu_huge_windows.txt \
+	  --idle-jobs-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs.txt \
+	  --idle-jobs-writer-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs_writer.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

@@ -11,6 +11,11 @@
 //                                        its running job (logs/idle-job.out)
 //   orvik_bench --append-log=FILE        appends 100 lines/s to FILE, until
 //                                        stopped
+//   orvik_bench --make-jobs-home=DIR     100 000 jobs and a running one in DIR
+//   orvik_bench --make-unindexed-jobs-home=DIR  the same without the index
+//                                        on (status, updated_at)
+//   orvik_bench --start-jobs=FILE        starts a job in FILE every 0.2 s,
+//                                        until stopped
 //   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
 //                                        every 250 ms (for bench/soak.sh)
 //   orvik_bench --make-remote-home=DIR --remote-shadows=N|endless
@@ -21,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +37,7 @@
 #include "bench_homes.h"
 #include "churn_writer.h"
 #include "follow_home.h"
+#include "jobs_homes.h"
 #include "remote_home.h"
 #include "results.h"
 
@@ -101,6 +108,21 @@ int main(int argc, char** argv) {
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return s ? 0 : 1;
   }
+  for (const bool indexed : {true, false}) {
+    const std::string jobsHome =
+        takeFlag(argc, argv, indexed ? "make-jobs-home" : "make-unindexed-jobs-home");
+    if (!jobsHome.empty()) {
+      orvik::Status s = orvik::bench::MakeJobsHome(jobsHome, indexed);
+      if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+      return s ? 0 : 1;
+    }
+  }
+  const std::string startJobs = takeFlag(argc, argv, "start-jobs");
+  if (!startJobs.empty()) {
+    orvik::Status s = orvik::bench::StartJobs(startJobs, std::chrono::milliseconds(200));
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return 1;
+  }
   const std::string churnHome = takeFlag(argc, argv, "churn-writer");
   if (!churnHome.empty()) {
     orvik::Status s = orvik::bench::RunChurnWriter(churnHome);
@@ -117,6 +139,8 @@ int main(int argc, char** argv) {
       .exactCount = takeFlag(argc, argv, "remote-count-file"),
       .hugeWindows = takeFlag(argc, argv, "idle-huge-windows-file"),
   };
+  const std::string idleJobsFile = takeFlag(argc, argv, "idle-jobs-cpu-file");
+  const std::string idleJobsWriterFile = takeFlag(argc, argv, "idle-jobs-writer-cpu-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -125,7 +149,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::vector<orvik::bench::Budget> budgets =
-      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile);
+      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile,
+                                   idleJobsFile, idleJobsWriterFile);
   for (orvik::bench::Budget& b : orvik::bench::RemoteBudgets(remoteFiles)) {
     budgets.push_back(std::move(b));
   }

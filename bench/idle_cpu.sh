@@ -9,6 +9,10 @@
 #
 # With IDLE_CPU_HOME=huge the home is instead a copy of the ten-million-event
 # home, and a writer appends 20 events a second to its two running jobs.
+# With IDLE_CPU_HOME=jobs the home holds 100 000 jobs besides the running one;
+# with IDLE_CPU_HOME=jobs-writer a writer also starts a job every 0.2 s;
+# IDLE_CPU_HOME=jobs-unindexed is the jobs home without the index on
+# (status, updated_at).
 # With IDLE_CPU_HOME=follow the running job's stdout log grows by 100 lines a
 # second, and the monitor shows it in the log pane in follow mode ("l", "f").
 # With IDLE_CPU_HOME=remote-endless the home has a remote database whose
@@ -41,6 +45,16 @@ elif [ "${IDLE_CPU_HOME:-}" = remote-endless ] || [ "${IDLE_CPU_HOME:-}" = remot
   [ "$IDLE_CPU_HOME" = remote-200k ] && shadows=200000
   "$bench" --make-remote-home="$home" --remote-shadows="$shadows"
   start_service "$bench" --hold-db="$home/jobs.sqlite"
+elif [ "${IDLE_CPU_HOME:-}" = jobs ] || [ "${IDLE_CPU_HOME:-}" = jobs-unindexed ]; then
+  if [ "$IDLE_CPU_HOME" = jobs ]; then
+    "$bench" --make-jobs-home="$home"
+  else
+    "$bench" --make-unindexed-jobs-home="$home"
+  fi
+  start_service "$bench" --hold-db="$home/jobs.sqlite"
+elif [ "${IDLE_CPU_HOME:-}" = jobs-writer ]; then
+  "$bench" --make-jobs-home="$home"
+  start_service "$bench" --start-jobs="$home/jobs.sqlite"
 elif [ "${IDLE_CPU_HOME:-}" = follow ]; then
   "$bench" --make-follow-home="$home"
   start_service "$bench" --append-log="$home/logs/idle-job.out"

@@ -8,6 +8,7 @@ inline constexpr const char* firstPass = "refresh/first_pass_vs_bare_sqlite";
 inline constexpr const char* firstPassEvents = "refresh/first_pass_events_vs_bare_sqlite";
 inline constexpr const char* steadyPass = "refresh/steady_pass_vs_job_query_with_counts";
 inline constexpr const char* steadyHugeVsSmall = "refresh/steady_pass_10M_vs_10k_events";
+inline constexpr const char* hugeValuePass = "refresh/pass_two_250MB_values_vs_none";
 inline constexpr const char* catchUp = "refresh/catch_up_1M_event_job";
 inline constexpr const char* applyFirstPass = "model/apply_first_pass";
 inline constexpr const char* memoryPerPoint = "model/memory_per_point";

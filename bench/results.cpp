@@ -83,7 +83,9 @@ std::string pad(const std::string& s, std::size_t width) {
 
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
                                    const std::string& idleHugeCPUFile,
-                                   const std::string& idleFollowCPUFile) {
+                                   const std::string& idleFollowCPUFile,
+                                   const std::string& idleJobsCPUFile,
+                                   const std::string& idleJobsWriterCPUFile) {
   using namespace names;
   std::vector<Budget> out;
   out.push_back(atMost("first refresh pass ÷ bare SQLite stepping", counter(r, firstPass, "ratio"),
@@ -94,6 +96,8 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
                        counter(r, steadyPass, "ratio"), "×", 1.3));
   out.push_back(atMost("steady pass, 10 000 000 ÷ 10 000 events",
                        counter(r, steadyHugeVsSmall, "ratio"), "×", 1.5));
+  out.push_back(
+      atMost("pass, two 250 MB values ÷ none", counter(r, hugeValuePass, "ratio"), "×", 1.5));
   out.push_back(
       atMost("catch-up of a 1 000 000-event job, s", counter(r, catchUp, "seconds"), "s", 15));
   out.push_back(info("  its passes", counter(r, catchUp, "passes"), ""));
@@ -128,6 +132,9 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   // Twice the idle budget: a log tail read of at most LogTailBytes per pass.
   out.push_back(atMost("idle, log pane following a log at 100 lines/s",
                        FigureFromFile(idleFollowCPUFile), "%", 2, true));
+  out.push_back(atMost("idle, 100 000 jobs", FigureFromFile(idleJobsCPUFile), "%", 1, true));
+  out.push_back(atMost("idle, 100 000 jobs, a job started every 0.2 s",
+                       FigureFromFile(idleJobsWriterCPUFile), "%", 2, true));
   return out;
 }
 

@@ -53,7 +53,9 @@ Budget atMost(std::string what, std::optional<double> v, std::string unit, doubl
 // measurement of bench/idle_cpu.sh ("<percent> <seconds>"), when given.
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
                                    const std::string& idleHugeCPUFile,
-                                   const std::string& idleFollowCPUFile = "");
+                                   const std::string& idleFollowCPUFile = "",
+                                   const std::string& idleJobsCPUFile = "",
+                                   const std::string& idleJobsWriterCPUFile = "");
 
 // Prints the table; returns whether every measured budget holds.
 bool PrintBudgets(const std::vector<Budget>& budgets);

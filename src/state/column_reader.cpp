@@ -25,7 +25,18 @@ std::string_view viewOf(const SQLite::Column& col) {
 }  // namespace
 
 bool ColumnReader::isNull(int index) const {
+  if (oversized(index) != nullptr) return false;
   return st_.getColumn(index).isNull();
+}
+
+void ColumnReader::SetOversized(int index, std::int64_t bytes, std::string prefix) {
+  oversized_[index] = Oversized{bytes, std::move(prefix)};
+}
+
+const ColumnReader::Oversized* ColumnReader::oversized(int index) const {
+  if (oversized_.empty()) return nullptr;
+  auto it = oversized_.find(index);
+  return it == oversized_.end() ? nullptr : &it->second;
 }
 
 std::string ColumnReader::Text(int index) {
@@ -33,6 +44,7 @@ std::string ColumnReader::Text(int index) {
 }
 
 std::string_view ColumnReader::TextView(int index) {
+  if (const Oversized* big = oversized(index)) return big->prefix;
   // One column object per read: each one holds a counted reference to the
   // statement, and a pass reads hundreds of thousands of columns.
   SQLite::Column col = st_.getColumn(index);
@@ -44,16 +56,19 @@ std::string_view ColumnReader::TextView(int index) {
 }
 
 std::string ColumnReader::TextOrEmpty(int index) {
+  if (const Oversized* big = oversized(index)) return CapText(big->prefix);
   SQLite::Column col = st_.getColumn(index);
   if (col.isNull()) return {};
   return CapText(viewOf(col));
 }
 
 std::string ColumnReader::Document(int index) {
+  if (oversized(index) != nullptr) return {};
   return std::string(CapDocument(TextView(index)));
 }
 
 std::string ColumnReader::DocumentOrEmpty(int index) {
+  if (oversized(index) != nullptr) return {};
   SQLite::Column col = st_.getColumn(index);
   if (col.isNull()) return {};
   return std::string(CapDocument(viewOf(col)));
@@ -73,6 +88,11 @@ std::optional<std::int64_t> ColumnReader::OptionalInt(int index) {
 }
 
 std::int64_t ColumnReader::convertInt(int index) {
+  if (const Oversized* big = oversized(index)) {
+    fail(index,
+         "converting a value of " + std::to_string(big->bytes) + " bytes to int64 is unsupported");
+    return 0;
+  }
   SQLite::Column col = st_.getColumn(index);
   if (col.isInteger()) return col.getInt64();
   if (col.isFloat()) {

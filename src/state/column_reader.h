@@ -8,6 +8,7 @@
 // more than what could be shown of it, however large its fields are.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ class ColumnReader {
   // An integer column where NULL means absent.
   std::optional<std::int64_t> OptionalInt(int index);
 
+  // Marks the value of a column as too large to have been read: its size in
+  // bytes and its first bytes, read elsewhere (ValueBlobs). Texts are then
+  // cut from the prefix, documents read as the empty text, and integers fail.
+  void SetOversized(int index, std::int64_t bytes, std::string prefix);
+
   // The first failed conversion of this row, if any.
   const std::optional<Error>& error() const { return err_; }
 
@@ -52,8 +58,15 @@ class ColumnReader {
   std::int64_t convertInt(int index);
   void fail(int index, const std::string& what);
 
+  struct Oversized {
+    std::int64_t bytes = 0;
+    std::string prefix;
+  };
+  const Oversized* oversized(int index) const;
+
   const SQLite::Statement& st_;
   std::optional<Error> err_;
+  std::map<int, Oversized> oversized_;
 };
 
 }  // namespace orvik

@@ -51,7 +51,9 @@ struct ReadOnlyOptions {
   std::int64_t memoryBudgetBytes = 64LL << 20;
 };
 
-class ReadOnlyDB {
+// Shared so that readers which keep state between passes can tell their
+// connection from a later one (weak_from_this).
+class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
  public:
   // Opens the file read-only (never creating it) and sets PRAGMA query_only.
   // Only the file is opened; its content is first read by a statement.

@@ -23,47 +23,6 @@ namespace orvik::monitor {
 
 namespace {
 
-// Tags are a JSON array of texts; anything else means no tags.
-std::vector<std::string> decodeTags(const std::string& text) {
-  if (text.empty() || text == "null") return {};
-  auto decoded = DecodeJSON(text);
-  if (!decoded) return {};
-  const JsonArray* array = decoded->AsArray();
-  if (array == nullptr) return {};
-  std::vector<std::string> tags;
-  tags.reserve(array->size());
-  for (const JsonValue& v : *array) {
-    const std::string* s = v.AsString();
-    if (s == nullptr) return {};
-    tags.push_back(*s);
-  }
-  return tags;
-}
-
-JobSummary readJob(ColumnReader& col) {
-  JobSummary job;
-  job.JobID = col.Text(0);
-  job.Name = col.TextOrEmpty(1);
-  job.Command = col.Text(2);
-  job.Status = col.Text(3);
-  job.Pid = col.OptionalInt(4);
-  job.WorkerPid = col.OptionalInt(5);
-  (void)col.TextOrEmpty(6);  // stop_requested_at: read, not shown
-  job.CreatedAt = col.Text(7);
-  job.UpdatedAt = col.Text(8);
-  job.ExitCode = col.OptionalInt(9);
-  job.StartedAt = col.TextOrEmpty(10);
-  job.EndedAt = col.TextOrEmpty(11);
-  std::string tags = col.Document(12);
-  job.Notes = col.TextOrEmpty(13);
-  job.RunJSON = col.DocumentOrEmpty(14);
-  job.StdoutPath = col.Text(15);
-  job.StderrPath = col.Text(16);
-  job.EventsPath = col.Text(17);
-  if (!col.error()) job.Tags = decodeTags(tags);
-  return job;
-}
-
 Event readEvent(ColumnReader& col, JSONDecoder& decoder) {
   Event ev;
   ev.EventID = col.Text(0);
@@ -159,16 +118,14 @@ void Querier::forget(const std::shared_ptr<ReadOnlyDB>& db) {
 
 Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) {
   std::vector<JobSummary> jobs;
-  Status s = db.RunInSnapshot(deadline, [&](SQLite::Database&) -> Status {
-    SQLite::Statement& st = db.Prepared(jobsSQL);
-    st.bind(1, static_cast<int64_t>(cfg_.JobLimit));
-    while (st.executeStep()) {
-      ColumnReader col(st);
-      JobSummary job = readJob(col);
-      if (col.error()) return *col.error();
-      jobs.push_back(std::move(job));
+  std::int64_t skipped = 0;
+  Status s = db.RunInSnapshot(deadline, [&](SQLite::Database& conn) -> Status {
+    {
+      std::lock_guard<std::mutex> lock(jobsMu_);
+      Status read =
+          jobList_.Read(db, conn, cfg_.JobLimit, JobListReader::Clock::now(), jobs, skipped);
+      if (!read) return read;
     }
-    st.reset();
     {
       std::lock_guard<std::mutex> lock(countsMu_);
       if (Status counted = counts_.Count(db, jobs, EventCounter::Clock::now()); !counted) {
@@ -181,6 +138,8 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
   if (!s) return s;
   res.Jobs = std::move(jobs);
   res.JobsOK = true;
+  // Rows that could not be converted are left out; the count says so.
+  res.Warnings += skipped;
   return s;
 }
 
@@ -242,11 +201,7 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
     }
     res.Fallback = true;
     res.Mode = "fallback";
-    if (req.KnownJobs.empty()) {
-      res.Jobs = discoverJobs(cfg_);
-      res.JobsOK = true;
-      res.Empty = res.Jobs.empty();
-    }
+    listMirrors(req, res);
     if (!req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
     return res;
   }
@@ -254,7 +209,12 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   // The newest commits of a WAL database left without its -shm file are out
   // of an immutable read's sight; say so on every pass that misses them.
   if (conn.missesWALCommits()) ++res.Warnings;
-  if (Status s = loadJobs(deadline, conn, res); !s) markFailure(s, res);
+  if (Status s = loadJobs(deadline, conn, res); !s) {
+    markFailure(s, res);
+    // A fallback pass reads the mirrors: a model without jobs lists them,
+    // so that their events are read from the next pass on.
+    if (res.Fallback) listMirrors(req, res);
+  }
   const bool readRemote = !res.Stale;
   if (!res.Stale && !req.Targets.empty()) {
     if (Status s = loadEvents(deadline, conn, req, res); !s) markFailure(s, res);
@@ -265,6 +225,13 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   // local reads.
   if (readRemote) remote_.ReadInto(res);
   return res;
+}
+
+void Querier::listMirrors(const RefreshRequest& req, RefreshResult& res) {
+  if (!req.KnownJobs.empty()) return;
+  res.Jobs = discoverJobs(cfg_);
+  res.JobsOK = true;
+  res.Empty = res.Jobs.empty();
 }
 
 bool isBusy(const Error& err) {

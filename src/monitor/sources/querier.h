@@ -14,6 +14,7 @@
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/sources/event_counts.h"
+#include "monitor/sources/job_list.h"
 #include "monitor/sources/remote_reader.h"
 #include "state/read_only_db.h"
 
@@ -53,8 +54,9 @@ class Querier final : public DataAccess {
   // file (no writer has it open) is instead read through an immutable
   // connection that lives only as long as the pass holds it.
   Result<std::shared_ptr<ReadOnlyDB>> open(Deadline deadline);
-  // Fills res.Jobs, with their event counts, and sets res.JobsOK; leaves
-  // res untouched on failure.
+  // Fills res.Jobs, with their event counts, and sets res.JobsOK; a row that
+  // cannot be converted is left out and adds a warning. Leaves res untouched
+  // on failure.
   Status loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res);
   // Adds the targets' new events, their points, LastSeq and warnings; leaves
   // res untouched on failure.
@@ -63,6 +65,9 @@ class Querier final : public DataAccess {
 
  private:
   RefreshResult refresh(Deadline deadline, const RefreshRequest& req);
+  // On a fallback pass for a model that has no jobs yet: the jobs of the
+  // event mirrors, JobsOK, and Empty when there are none.
+  void listMirrors(const RefreshRequest& req, RefreshResult& res);
   // Lets the next pass open the database afresh. A file rewritten in place
   // (emptied, overwritten, restored from a copy) can leave a kept connection
   // with cached pages and schema that SQLite never checks again, failing
@@ -76,6 +81,9 @@ class Querier final : public DataAccess {
   std::weak_ptr<ReadOnlyDB> active_;
   bool closed_ = false;
   RemoteShadowReader remote_{cfg_};
+  // Kept between passes; a pass holds jobsMu_ while it reads the list.
+  std::mutex jobsMu_;
+  JobListReader jobList_;
   // Kept between passes; a pass holds countsMu_ while it counts.
   std::mutex countsMu_;
   EventCounter counts_;

@@ -17,9 +17,19 @@ namespace orvik::monitor {
 static_assert(kMaxTextBytes == 4096 && kMaxDocumentBytes == 65536,
               "the select list's limits follow the readers' caps");
 
-// Running and orphaned jobs first, then the rest; newest first within each.
-// The event counts are not read here: a correlated count walks every event
-// of every listed job on every pass (see event_counts.h).
+// The list order: running and orphaned jobs first, then the rest; newest
+// first within each; rows equal in all three keys in the order they were
+// inserted (rowid, where the table has one), as SQLite's scan and sort give
+// them.
+#define ORVIK_JOB_ORDER                                                        \
+  "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, " \
+  "j.updated_at DESC, j.created_at DESC"
+
+// Every column of a job in one statement, each value read whole: for a
+// `jobs` without rowids (a view, a WITHOUT ROWID table), where no value can
+// be sized before it is read. The event counts are not read here: a
+// correlated count walks every event of every listed job on every pass (see
+// event_counts.h).
 inline constexpr const char* jobsSQL =
     "SELECT " ORVIK_TEXT("j.", "job_id") ", " ORVIK_TEXT("j.", "name") ", "
     ORVIK_TEXT("j.", "command") ", " ORVIK_TEXT("j.", "status") ", j.pid, j.worker_pid, "
@@ -29,20 +39,82 @@ inline constexpr const char* jobsSQL =
     ORVIK_TEXT("j.", "notes") ", " ORVIK_DOCUMENT("j.", "run_json") ", "
     ORVIK_TEXT("j.", "stdout_path") ", " ORVIK_TEXT("j.", "stderr_path") ", "
     ORVIK_TEXT("j.", "events_path") " "
-    "FROM jobs j "
-    "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, "
-    "j.updated_at DESC, j.created_at DESC "
-    "LIMIT ?";
+    "FROM jobs j " ORVIK_JOB_ORDER " LIMIT ?";
+
+// Whether `jobs` is a table with rowids: the job list is read by rowid.
+inline constexpr const char* jobsKindSQL =
+    "SELECT type FROM main.sqlite_master WHERE type IN ('table', 'view') AND name = 'jobs' "
+    "COLLATE NOCASE";
+inline constexpr const char* jobsRowidSQL = "SELECT rowid FROM jobs LIMIT 0";
+
+// The first ?1 rows of the list, sort keys and rowid alone: one pass over
+// the table, keeping ?1 rows in the sorter.
+inline constexpr const char* jobOrderScanSQL =
+    "SELECT j.rowid FROM jobs j " ORVIK_JOB_ORDER ", j.rowid LIMIT ?1";
+// The same order over the rowids of the JSON array ?1.
+inline constexpr const char* jobOrderOfSQL =
+    "SELECT j.rowid FROM jobs j WHERE j.rowid IN (SELECT value FROM json_each(?1)) " ORVIK_JOB_ORDER
+    ", j.rowid LIMIT ?2";
+inline constexpr const char* jobsMaxRowidSQL = "SELECT MAX(rowid) FROM jobs";
+// Rows added after the row ?1: a range at the end of the table.
+inline constexpr const char* jobsAfterSQL =
+    "SELECT rowid FROM jobs WHERE rowid > ?1 ORDER BY rowid LIMIT ?2";
+
+// The distinct statuses, one index probe each where an index on `status`
+// leads.
+inline constexpr const char* firstStatusSQL =
+    "SELECT status FROM jobs WHERE status IS NOT NULL ORDER BY status LIMIT 1";
+inline constexpr const char* nextStatusSQL =
+    "SELECT status FROM jobs WHERE status > ?1 ORDER BY status LIMIT 1";
+inline constexpr const char* nullStatusSQL =
+    "SELECT EXISTS (SELECT 1 FROM jobs WHERE status IS NULL)";
+// The updated_at of the ?2-th newest job (from 0) of status ?1: with an
+// index on (status, updated_at), a backward walk of ?2 entries.
+inline constexpr const char* statusBoundarySQL =
+    "SELECT updated_at FROM jobs WHERE status IS ?1 ORDER BY updated_at DESC LIMIT 1 OFFSET ?2";
+// The jobs of status ?1 updated at ?2 or later: the newest of the status and
+// every job tied with the last of them.
+inline constexpr const char* statusSinceSQL =
+    "SELECT rowid FROM jobs WHERE status IS ?1 AND updated_at >= ?2";
+inline constexpr const char* statusAllSQL = "SELECT rowid FROM jobs WHERE status IS ?1";
+
+// One job's columns without their values: what each holds, and, read whole,
+// the small values that tell whether a job was rewritten.
+#define ORVIK_TYPEOF(col) "typeof(" col "), "
+inline constexpr const char* jobProbeSQL =
+    "SELECT " ORVIK_TYPEOF("job_id") ORVIK_TYPEOF("name") ORVIK_TYPEOF("command")
+    ORVIK_TYPEOF("status") ORVIK_TYPEOF("pid") ORVIK_TYPEOF("worker_pid")
+    ORVIK_TYPEOF("stop_requested_at") ORVIK_TYPEOF("created_at") ORVIK_TYPEOF("updated_at")
+    ORVIK_TYPEOF("exit_code") ORVIK_TYPEOF("started_at") ORVIK_TYPEOF("ended_at")
+    ORVIK_TYPEOF("tags_json") ORVIK_TYPEOF("notes") ORVIK_TYPEOF("run_json")
+    ORVIK_TYPEOF("stdout_path") ORVIK_TYPEOF("stderr_path") ORVIK_TYPEOF("events_path")
+    "substr(status, 1, 256), substr(created_at, 1, 256), substr(updated_at, 1, 256), "
+    "CASE WHEN typeof(pid) = 'integer' THEN pid END, "
+    "CASE WHEN typeof(worker_pid) = 'integer' THEN worker_pid END, "
+    "CASE WHEN typeof(exit_code) = 'integer' THEN exit_code END "
+    "FROM jobs WHERE rowid = ?1";
+#undef ORVIK_TYPEOF
+
+// One job's columns, in the order of jobsSQL; a column whose flag (?1 to
+// ?18, in column order) is 0 reads as NULL and its value is never loaded.
+// The rowid is ?19.
+#define ORVIK_IF(col) "CASE WHEN ? THEN " col " END AS " col
+inline constexpr const char* jobColumnsSQL =
+    "SELECT " ORVIK_IF("job_id") ", " ORVIK_IF("name") ", " ORVIK_IF("command") ", "
+    ORVIK_IF("status") ", " ORVIK_IF("pid") ", " ORVIK_IF("worker_pid") ", "
+    ORVIK_IF("stop_requested_at") ", " ORVIK_IF("created_at") ", " ORVIK_IF("updated_at") ", "
+    ORVIK_IF("exit_code") ", " ORVIK_IF("started_at") ", " ORVIK_IF("ended_at") ", "
+    ORVIK_IF("tags_json") ", " ORVIK_IF("notes") ", " ORVIK_IF("run_json") ", "
+    ORVIK_IF("stdout_path") ", " ORVIK_IF("stderr_path") ", " ORVIK_IF("events_path") " "
+    "FROM jobs WHERE rowid = ?";
+#undef ORVIK_IF
 
 // The job query with a correlated count per job, which walks every event row
 // of every listed job: what the kept counts must agree with, for tests and
 // benchmarks.
 inline constexpr const char* jobsWithCountsSQL =
     "SELECT j.job_id, (SELECT COUNT(*) FROM events e WHERE e.job_id = j.job_id) "
-    "FROM jobs j "
-    "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, "
-    "j.updated_at DESC, j.created_at DESC "
-    "LIMIT ?";
+    "FROM jobs j " ORVIK_JOB_ORDER " LIMIT ?";
 
 // The rows of a job above the highest seq counted: an index range over the
 // new rows alone.
@@ -83,5 +155,6 @@ inline constexpr const char* eventsSQL =
 
 #undef ORVIK_TEXT
 #undef ORVIK_DOCUMENT
+#undef ORVIK_JOB_ORDER
 
 }  // namespace orvik::monitor

@@ -231,8 +231,8 @@ TEST(HostileWALTest, UnreadCommitsAreAWarningOnEveryPass) {
   EXPECT_THAT(ids(res.Jobs), ElementsAre("j1", "j2", "rj1"));
 }
 
-// A stored value that quotes a lock word is a data error: the pass falls
-// back instead of turning stale forever.
+// A stored value that quotes a lock word is a data error, never busy: the
+// row is left out and counted, and the other jobs show.
 TEST(HostileDataTest, ValuesThatReadLikeLocksAreNotBusy) {
   for (const std::string value : {"locked", "database is busy", "context deadline exceeded"}) {
     SCOPED_TRACE(value);
@@ -243,8 +243,12 @@ TEST(HostileDataTest, ValuesThatReadLikeLocksAreNotBusy) {
     Querier q(home.config());
     RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, targetJ1());
     EXPECT_FALSE(res.Stale);
-    EXPECT_TRUE(res.Fallback);
-    EXPECT_EQ(res.Mode, "fallback");
+    EXPECT_FALSE(res.Fallback);
+    EXPECT_EQ(res.Mode, "sqlite");
+    EXPECT_TRUE(res.JobsOK);
+    EXPECT_THAT(ids(res.Jobs), ::testing::Not(::testing::Contains("j2")));
+    EXPECT_THAT(ids(res.Jobs), ::testing::Contains("j1"));
+    EXPECT_EQ(res.Warnings, 1);
   }
 }
 

@@ -92,6 +92,55 @@ TEST(HugeFields, APassKeepsWhatAScreenCanShowOfEachText) {
   EXPECT_EQ(s.RunJSON, *small.run_json);
 }
 
+// Values larger than the statement memory budget (64 MiB), one in a listed
+// job and one in a job the list leaves out: loading either would fail the
+// pass. The listed job shows, with the columns stored after its huge value,
+// on every pass and after the service rewrites it.
+TEST(HugeFields, ValuesPastTheMemoryBudgetAreNeverLoaded) {
+  TempDir dir;
+  StateHome home(dir.path());
+  ORVIK_ASSERT_OK(home.CreateJobsDB());
+  testing::JobRow listed = testing::MakeJob("listed", "running");
+  listed.stdout_path = "logs/listed.out";
+  listed.updated_at = testing::FixtureTime(60);
+  testing::JobRow middle = testing::MakeJob("middle");
+  middle.run_json = "{\"host\":\"gpu-1\"}";
+  testing::JobRow unlisted = testing::MakeJob("unlisted");
+  unlisted.updated_at = testing::FixtureTime(-60);
+  ORVIK_ASSERT_OK(home.AddJobs({listed, middle, unlisted}));
+  // 70 000 000 bytes each, written by SQLite itself.
+  ORVIK_ASSERT_OK(home.ExecJobsDB(
+      "UPDATE jobs SET run_json = '{\"a\":\"' || hex(zeroblob(35000000)) || '\"}' "
+      "WHERE job_id IN ('listed', 'unlisted'); "
+      "UPDATE jobs SET name = 'train ' || hex(zeroblob(500000)) WHERE job_id = 'listed'"));
+
+  Config cfg = home.config();
+  cfg.JobLimit = 2;
+  Querier q(cfg);
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    if (pass == 2) {
+      ORVIK_ASSERT_OK(
+          home.ExecJobsDB("UPDATE jobs SET stdout_path = 'logs/again.out', "
+                          "updated_at = '" +
+                          testing::FixtureTime(120) + "' WHERE job_id = 'listed'"));
+    }
+    const RefreshResult res = q.Refresh(steady_clock::now() + std::chrono::seconds(5), {});
+    EXPECT_FALSE(res.Stale);
+    EXPECT_EQ(res.Mode, "sqlite");
+    ASSERT_TRUE(res.JobsOK);
+    ASSERT_EQ(res.Jobs.size(), 2u);
+    const JobSummary& l = res.Jobs[0];
+    EXPECT_EQ(l.JobID, "listed");
+    EXPECT_EQ(l.RunJSON, "");
+    EXPECT_TRUE(cutFrom(l.Name, "train " + std::string(1000000, '0')));
+    EXPECT_EQ(l.StdoutPath, pass == 2 ? "logs/again.out" : "logs/listed.out");
+    EXPECT_EQ(l.UpdatedAt, testing::FixtureTime(pass == 2 ? 120 : 60));
+    EXPECT_EQ(res.Jobs[1].RunJSON, *middle.run_json);
+    EXPECT_EQ(res.Warnings, 0);
+  }
+}
+
 TEST(HugeFields, AMirrorLineKeepsWhatAScreenCanShow) {
   // The longest line a mirror reader takes is 4 MiB.
   const std::string message(3 << 20, 'm');

@@ -177,49 +177,46 @@ TEST_F(QuerierTest, TagsThatAreNotTextArraysGiveNoTags) {
   }
 }
 
-// One unreadable row fails the whole load; the failure is not busy and the
-// result stays untouched.
-TEST_F(QuerierTest, UnreadableJobRowFailsTheLoad) {
+// A row that cannot be converted is left out and counted as a warning; the
+// other jobs still show.
+TEST_F(QuerierTest, UnreadableJobRowIsLeftOutAndCounted) {
   struct Case {
     std::string column;
     std::function<void(JobRow&)> damage;
+    std::string sql;  // run after the rows are written
   };
   const std::vector<Case> cases = {
-      {"job_id", [](JobRow& r) { r.job_id.reset(); }},
-      {"command", [](JobRow& r) { r.command.reset(); }},
-      {"status", [](JobRow& r) { r.status.reset(); }},
-      {"created_at", [](JobRow& r) { r.created_at.reset(); }},
-      {"updated_at", [](JobRow& r) { r.updated_at.reset(); }},
-      {"tags_json", [](JobRow& r) { r.tags_json.reset(); }},
-      {"stdout_path", [](JobRow& r) { r.stdout_path.reset(); }},
-      {"stderr_path", [](JobRow& r) { r.stderr_path.reset(); }},
-      {"events_path", [](JobRow& r) { r.events_path.reset(); }},
+      {"job_id", [](JobRow& r) { r.job_id.reset(); }, ""},
+      {"command", [](JobRow& r) { r.command.reset(); }, ""},
+      {"status", [](JobRow& r) { r.status.reset(); }, ""},
+      {"created_at", [](JobRow& r) { r.created_at.reset(); }, ""},
+      {"updated_at", [](JobRow& r) { r.updated_at.reset(); }, ""},
+      {"tags_json", [](JobRow& r) { r.tags_json.reset(); }, ""},
+      {"stdout_path", [](JobRow& r) { r.stdout_path.reset(); }, ""},
+      {"stderr_path", [](JobRow& r) { r.stderr_path.reset(); }, ""},
+      {"events_path", [](JobRow& r) { r.events_path.reset(); }, ""},
+      {"pid holding text", [](JobRow&) {}, "UPDATE jobs SET pid = 'locked' WHERE job_id = 'bad'"},
+      {"exit_code holding a fraction", [](JobRow&) {},
+       "UPDATE jobs SET exit_code = 1.5 WHERE job_id = 'bad'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
     ORVIK_ASSERT_OK(home.ExecJobsDB("DELETE FROM jobs"));
-    JobRow bad = testing::MakeJob("bad");
+    JobRow bad = testing::MakeJob("bad", "running");
     c.damage(bad);
-    ORVIK_ASSERT_OK(home.AddJobs({testing::MakeJob("good"), bad}));
+    JobRow older = testing::MakeJob("older");
+    older.updated_at = testing::FixtureTime(-60);
+    ORVIK_ASSERT_OK(home.AddJobs({testing::MakeJob("good"), bad, older}));
+    if (!c.sql.empty()) ORVIK_ASSERT_OK(home.ExecJobsDB(c.sql));
     Querier q(home.config());
     auto db = connect(q);
     ASSERT_TRUE(db);
     RefreshResult res;
-    Status s = q.loadJobs(soon(), *db, res);
-    EXPECT_THAT(s, FailsWith(c.column));
-    EXPECT_FALSE(isBusy(s));
-    EXPECT_FALSE(res.JobsOK);
-    EXPECT_THAT(res.Jobs, IsEmpty());
+    ORVIK_ASSERT_OK(q.loadJobs(soon(), *db, res));
+    EXPECT_TRUE(res.JobsOK);
+    EXPECT_THAT(ids(res.Jobs), ElementsAre("good", "older"));
+    EXPECT_EQ(res.Warnings, 1);
   }
-  // An integer column holding text that is no integer fails the same way.
-  ORVIK_ASSERT_OK(home.ExecJobsDB("DELETE FROM jobs"));
-  ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("x")));
-  ORVIK_ASSERT_OK(home.ExecJobsDB("UPDATE jobs SET pid = 'abc'"));
-  Querier q(home.config());
-  auto db = connect(q);
-  ASSERT_TRUE(db);
-  RefreshResult res;
-  EXPECT_THAT(q.loadJobs(soon(), *db, res), FailsWith("pid"));
 }
 
 TEST_F(QuerierTest, EventsAfterLastSeqInOrder) {

@@ -163,6 +163,17 @@ std::vector<Row> rows() {
          return std::shared_ptr<void>();
        },
        true, Want{.fallback = true, .mode = "fallback", .jobs = {"rj1"}, .events = dbThenMirror}},
+      {"job load failed otherwise, model has no jobs",
+       [](StateHome& h, Querier&) {
+         breakJobs(h);
+         return std::shared_ptr<void>();
+       },
+       false,
+       Want{.fallback = true,
+            .mode = "fallback",
+            .jobsOK = true,
+            .jobs = {"j1", "rj1"},
+            .events = dbThenMirror}},
       {"job load and event load both failed otherwise",
        [](StateHome& h, Querier&) {
          breakJobs(h);

@@ -1,0 +1,437 @@
+#include "monitor/sources/job_list.h"
+
+#include <time.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <utility>
+
+#include "base/text_cap.h"
+#include "json/json.h"
+#include "monitor/sources/queries.h"
+#include "state/column_reader.h"
+
+namespace orvik::monitor {
+
+namespace {
+
+// The columns of a job, in the order of jobsSQL and jobColumnsSQL.
+constexpr const char* columnNames[] = {
+    "job_id",      "name",       "command",           "status",
+    "pid",         "worker_pid", "stop_requested_at", "created_at",
+    "updated_at",  "exit_code",  "started_at",        "ended_at",
+    "tags_json",   "notes",      "run_json",          "stdout_path",
+    "stderr_path", "events_path"};
+constexpr int columnCount = static_cast<int>(std::size(columnNames));
+// The probe's columns after the types: three keys, then three integers.
+constexpr int probeKeys = 3;
+constexpr int probeNumbers = 3;
+
+// Columns shown as text, so that a cut of an oversized value shows its
+// start; integers and JSON documents cannot be cut.
+bool shownAsText(int column) {
+  return column != 4 && column != 5 && column != 9 && column != 12 && column != 14;
+}
+
+// Past this many distinct statuses, reading each one's newest jobs costs
+// more than a scan.
+constexpr int maxStatuses = 64;
+
+// Rows added since the last scan that a pass merges, as a multiple of the
+// limit; past that, the scan runs again.
+constexpr std::int64_t maxAddedPerLimit = 4;
+
+// The least time between two scans, whatever a scan cost.
+constexpr auto minScanGap = std::chrono::milliseconds(1);
+
+// A copy of one stored value, to bind where a statement compares with it:
+// its storage class is kept, so the comparison orders it as the index does.
+class ValueCopy {
+ public:
+  ValueCopy() = default;  // NULL
+  explicit ValueCopy(const SQLite::Column& c) : type_(c.getType()) {
+    if (type_ == SQLite::INTEGER) {
+      integer_ = c.getInt64();
+    } else if (type_ == SQLite::FLOAT) {
+      real_ = c.getDouble();
+    } else if (type_ == SQLite::TEXT || type_ == SQLite::BLOB) {
+      bytes_.assign(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
+    }
+  }
+
+  void bindTo(SQLite::Statement& st, int index) const {
+    if (type_ == SQLite::INTEGER) {
+      st.bind(index, static_cast<int64_t>(integer_));
+    } else if (type_ == SQLite::FLOAT) {
+      st.bind(index, real_);
+    } else if (type_ == SQLite::TEXT) {
+      st.bind(index, bytes_);
+    } else if (type_ == SQLite::BLOB) {
+      st.bind(index, bytes_.data(), static_cast<int>(bytes_.size()));
+    } else {
+      st.bind(index);
+    }
+  }
+  bool isNull() const { return type_ == SQLite::Null; }
+
+ private:
+  int type_ = SQLite::Null;
+  std::int64_t integer_ = 0;
+  double real_ = 0;
+  std::string bytes_;
+};
+
+ValueCopy columnValue(SQLite::Statement& st, int index) {
+  return ValueCopy(st.getColumn(index));
+}
+
+std::vector<std::int64_t> rowids(SQLite::Statement& st) {
+  std::vector<std::int64_t> out;
+  while (st.executeStep()) out.push_back(st.getColumn(0).getInt64());
+  return out;
+}
+
+std::int64_t threadCPUNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Tags are a JSON array of texts; anything else means no tags.
+std::vector<std::string> decodeTags(const std::string& text) {
+  if (text.empty() || text == "null") return {};
+  auto decoded = DecodeJSON(text);
+  if (!decoded) return {};
+  const JsonArray* array = decoded->AsArray();
+  if (array == nullptr) return {};
+  std::vector<std::string> tags;
+  tags.reserve(array->size());
+  for (const JsonValue& v : *array) {
+    const std::string* s = v.AsString();
+    if (s == nullptr) return {};
+    tags.push_back(*s);
+  }
+  return tags;
+}
+
+JobSummary readJob(ColumnReader& col) {
+  JobSummary job;
+  job.JobID = col.Text(0);
+  job.Name = col.TextOrEmpty(1);
+  job.Command = col.Text(2);
+  job.Status = col.Text(3);
+  job.Pid = col.OptionalInt(4);
+  job.WorkerPid = col.OptionalInt(5);
+  (void)col.TextOrEmpty(6);  // stop_requested_at: read, not shown
+  job.CreatedAt = col.Text(7);
+  job.UpdatedAt = col.Text(8);
+  job.ExitCode = col.OptionalInt(9);
+  job.StartedAt = col.TextOrEmpty(10);
+  job.EndedAt = col.TextOrEmpty(11);
+  std::string tags = col.Document(12);
+  job.Notes = col.TextOrEmpty(13);
+  job.RunJSON = col.DocumentOrEmpty(14);
+  job.StdoutPath = col.Text(15);
+  job.StderrPath = col.Text(16);
+  job.EventsPath = col.Text(17);
+  if (!col.error()) job.Tags = decodeTags(tags);
+  return job;
+}
+
+std::string jsonArray(const std::vector<std::int64_t>& ids) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(ids[i]);
+  }
+  out += ']';
+  return out;
+}
+
+// The candidates in list order, the first limit of them.
+std::vector<std::int64_t> inListOrder(ReadOnlyDB& db, std::vector<std::int64_t> candidates,
+                                      std::int64_t limit) {
+  if (candidates.empty()) return candidates;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  SQLite::Statement& st = db.Prepared(jobOrderOfSQL);
+  st.bind(1, jsonArray(candidates));
+  st.bind(2, static_cast<int64_t>(limit));
+  return rowids(st);
+}
+
+std::int64_t pragmaValue(ReadOnlyDB& db, const char* sql) {
+  SQLite::Statement& st = db.Prepared(sql);
+  st.executeStep();
+  return st.getColumn(0).getInt64();
+}
+
+}  // namespace
+
+void JobListReader::adopt(ReadOnlyDB& db) {
+  std::weak_ptr<ReadOnlyDB> self = db.weak_from_this();
+  const bool same = !conn_.owner_before(self) && !self.owner_before(conn_) && !conn_.expired();
+  if (same) return;
+  *this = JobListReader();
+  conn_ = std::move(self);
+}
+
+Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t limit,
+                           Clock::time_point now, std::vector<JobSummary>& jobs,
+                           std::int64_t& skipped) {
+  adopt(db);
+  // Changes whenever another connection commits: while it stands, the list
+  // of the last read is the list, unless that list still waits for a scan.
+  const std::int64_t version = pragmaValue(db, "PRAGMA data_version");
+  const bool waitsForScan = keptFromCandidates_ && now >= nextScan_;
+  if (dataVersion_ == version && keptLimit_ == limit && !waitsForScan) {
+    jobs = keptJobs_;
+    skipped = keptSkipped_;
+    lastChoice_ = Choice::Kept;
+    return Status();
+  }
+  const std::int64_t schema = pragmaValue(db, "PRAGMA schema_version");
+  if (schemaVersion_ != schema) {
+    learnSchema(db, conn);
+    schemaVersion_ = schema;
+    scanRows_.reset();
+    keptRows_.clear();
+  }
+
+  std::vector<JobSummary> out;
+  std::int64_t bad = 0;
+  if (!byRowid_) {
+    lastChoice_ = Choice::Plain;
+    if (Status s = readPlain(db, limit, out, bad); !s) return s;
+  } else if (limit > 0) {
+    auto rows = chooseRows(db, limit, now);
+    if (!rows) return rows.error();
+    ValueBlobs blobs(conn.getHandle(), "jobs");
+    std::map<std::int64_t, KeptRow> kept;
+    for (std::int64_t rowid : *rows) {
+      if (Status s = readRow(db, blobs, rowid, out, bad, kept); !s) return s;
+    }
+    keptRows_ = std::move(kept);
+  }
+  dataVersion_ = version;
+  keptLimit_ = limit;
+  keptJobs_ = out;
+  keptSkipped_ = bad;
+  keptFromCandidates_ = lastChoice_ == Choice::Candidates;
+  jobs = std::move(out);
+  skipped = bad;
+  return Status();
+}
+
+void JobListReader::learnSchema(ReadOnlyDB& db, SQLite::Database& conn) {
+  byRowid_ = false;
+  statusIndex_ = false;
+  {
+    SQLite::Statement& kind = db.Prepared(jobsKindSQL);
+    if (!kind.executeStep() || kind.getColumn(0).getString() != "table") return;
+  }
+  try {
+    // A WITHOUT ROWID table has no rowid to name.
+    SQLite::Statement probe(conn, jobsRowidSQL);
+  } catch (const SQLite::Exception&) {
+    return;
+  }
+  byRowid_ = true;
+  {
+    SQLite::Statement enc(conn, "PRAGMA encoding");
+    utf8_ = enc.executeStep() && enc.getColumn(0).getString() == "UTF-8";
+  }
+  // Whether an index serves the order within one status: SQLite's own plan
+  // for the walk, which searches an index by status and sorts nothing.
+  SQLite::Statement plan(conn, std::string("EXPLAIN QUERY PLAN ") + statusBoundarySQL);
+  bool searches = false;
+  bool sorts = false;
+  while (plan.executeStep()) {
+    const std::string detail = plan.getColumn(3).getString();
+    searches =
+        searches || (detail.starts_with("SEARCH") && detail.find("INDEX") != std::string::npos &&
+                     detail.find("(status=?") != std::string::npos);
+    sorts = sorts || detail.find("TEMP B-TREE") != std::string::npos;
+  }
+  statusIndex_ = searches && !sorts;
+}
+
+Result<std::vector<std::int64_t>> JobListReader::chooseRows(ReadOnlyDB& db, std::int64_t limit,
+                                                            Clock::time_point now) {
+  if (statusIndex_) {
+    auto byStatus = newestByStatus(db, limit);
+    if (!byStatus) return byStatus.error();
+    if (*byStatus) {
+      lastChoice_ = Choice::ByStatus;
+      return inListOrder(db, std::move(**byStatus), limit);
+    }
+  }
+  return scanOrCandidates(db, limit, now);
+}
+
+Result<std::optional<std::vector<std::int64_t>>> JobListReader::newestByStatus(ReadOnlyDB& db,
+                                                                               std::int64_t limit) {
+  std::vector<ValueCopy> statuses;
+  {
+    SQLite::Statement& st = db.Prepared(nullStatusSQL);
+    if (st.executeStep() && st.getColumn(0).getInt64() != 0) statuses.emplace_back();
+  }
+  {
+    SQLite::Statement& st = db.Prepared(firstStatusSQL);
+    if (st.executeStep()) statuses.push_back(columnValue(st, 0));
+  }
+  while (!statuses.empty() && !statuses.back().isNull()) {
+    if (static_cast<int>(statuses.size()) > maxStatuses) {
+      return std::optional<std::vector<std::int64_t>>();
+    }
+    SQLite::Statement& st = db.Prepared(nextStatusSQL);
+    statuses.back().bindTo(st, 1);
+    if (!st.executeStep()) break;
+    statuses.push_back(columnValue(st, 0));
+  }
+  std::vector<std::int64_t> candidates;
+  for (const ValueCopy& status : statuses) {
+    std::optional<ValueCopy> boundary;
+    {
+      SQLite::Statement& st = db.Prepared(statusBoundarySQL);
+      status.bindTo(st, 1);
+      st.bind(2, static_cast<int64_t>(limit - 1));
+      if (st.executeStep()) boundary.emplace(columnValue(st, 0));
+    }
+    // Fewer jobs than the limit, or NULL times among the newest: all of
+    // the status's jobs are candidates.
+    const bool all = !boundary || boundary->isNull();
+    SQLite::Statement& st = db.Prepared(all ? statusAllSQL : statusSinceSQL);
+    status.bindTo(st, 1);
+    if (!all) boundary->bindTo(st, 2);
+    for (std::int64_t id : rowids(st)) candidates.push_back(id);
+  }
+  return std::optional<std::vector<std::int64_t>>(std::move(candidates));
+}
+
+Result<std::vector<std::int64_t>> JobListReader::scanOrCandidates(ReadOnlyDB& db,
+                                                                  std::int64_t limit,
+                                                                  Clock::time_point now) {
+  if (scanRows_ && scanLimit_ == limit && now < nextScan_) {
+    const std::int64_t maxAdded = limit * maxAddedPerLimit;
+    SQLite::Statement& st = db.Prepared(jobsAfterSQL);
+    st.bind(1, static_cast<int64_t>(scanMaxRowid_));
+    st.bind(2, static_cast<int64_t>(maxAdded + 1));
+    std::vector<std::int64_t> candidates = rowids(st);
+    if (static_cast<std::int64_t>(candidates.size()) <= maxAdded) {
+      candidates.insert(candidates.end(), scanRows_->begin(), scanRows_->end());
+      lastChoice_ = Choice::Candidates;
+      return inListOrder(db, std::move(candidates), limit);
+    }
+  }
+  const std::int64_t start = threadCPUNanos();
+  SQLite::Statement& scan = db.Prepared(jobOrderScanSQL);
+  scan.bind(1, static_cast<int64_t>(limit));
+  std::vector<std::int64_t> rows = rowids(scan);
+  SQLite::Statement& max = db.Prepared(jobsMaxRowidSQL);
+  scanMaxRowid_ = max.executeStep() && !max.getColumn(0).isNull() ? max.getColumn(0).getInt64() : 0;
+  const auto cost = std::chrono::nanoseconds(threadCPUNanos() - start);
+  scanRows_ = rows;
+  scanLimit_ = limit;
+  nextScan_ =
+      now + std::max<Clock::duration>(
+                minScanGap, std::chrono::duration_cast<Clock::duration>(cost * scanCostFactor));
+  lastChoice_ = Choice::Scan;
+  return rows;
+}
+
+Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
+                              std::vector<JobSummary>& jobs, std::int64_t& skipped,
+                              std::map<std::int64_t, KeptRow>& keptRows) {
+  Probe probe;
+  {
+    SQLite::Statement& st = db.Prepared(jobProbeSQL);
+    st.bind(1, static_cast<int64_t>(rowid));
+    if (!st.executeStep()) return Status();
+    for (int i = 0; i < columnCount; ++i) probe.types.push_back(st.getColumn(i).getString());
+    for (int i = 0; i < probeKeys; ++i) {
+      SQLite::Column c = st.getColumn(columnCount + i);
+      probe.keys.push_back(c.isNull() ? std::nullopt : std::optional(c.getString()));
+    }
+    for (int i = 0; i < probeNumbers; ++i) {
+      SQLite::Column c = st.getColumn(columnCount + probeKeys + i);
+      probe.numbers.push_back(c.isNull() ? std::nullopt : std::optional(c.getInt64()));
+    }
+  }
+  bool oversized = false;
+  for (int i = 0; i < columnCount; ++i) {
+    std::int64_t bytes = -1;
+    if (probe.types[i] == "text" || probe.types[i] == "blob") {
+      auto sized = blobs.Bytes(columnNames[i], rowid);
+      if (!sized) return sized.error();
+      bytes = *sized;
+    }
+    probe.bytes.push_back(bytes);
+    oversized = oversized || bytes > static_cast<std::int64_t>(kMaxDocumentBytes);
+  }
+  if (oversized) {
+    auto it = keptRows_.find(rowid);
+    if (it != keptRows_.end() && it->second.probe == probe) {
+      if (it->second.job) {
+        jobs.push_back(*it->second.job);
+      } else {
+        ++skipped;
+      }
+      keptRows.insert(*it);
+      return Status();
+    }
+  }
+
+  SQLite::Statement& st = db.Prepared(jobColumnsSQL);
+  for (int i = 0; i < columnCount; ++i) {
+    st.bind(i + 1, probe.bytes[i] > static_cast<std::int64_t>(kMaxDocumentBytes) ? 0 : 1);
+  }
+  st.bind(columnCount + 1, static_cast<int64_t>(rowid));
+  if (!st.executeStep()) return Status();
+  ColumnReader col(st);
+  for (int i = 0; i < columnCount; ++i) {
+    if (probe.bytes[i] <= static_cast<std::int64_t>(kMaxDocumentBytes)) continue;
+    std::string prefix;
+    if (shownAsText(i)) {
+      if (utf8_) {
+        auto read = blobs.Prefix(columnNames[i], rowid, kMaxTextBytes + 1);
+        if (!read) return read.error();
+        prefix = std::move(*read);
+      } else {
+        // The bytes are not UTF-8; the cut alone still shows there was more.
+        prefix = std::string(kCutMark);
+      }
+    }
+    col.SetOversized(i, probe.bytes[i], std::move(prefix));
+  }
+  JobSummary job = readJob(col);
+  std::optional<JobSummary> kept;
+  if (col.error()) {
+    ++skipped;
+  } else {
+    kept = job;
+    jobs.push_back(std::move(job));
+  }
+  if (oversized) keptRows.emplace(rowid, KeptRow{std::move(probe), std::move(kept)});
+  return Status();
+}
+
+Status JobListReader::readPlain(ReadOnlyDB& db, std::int64_t limit, std::vector<JobSummary>& jobs,
+                                std::int64_t& skipped) {
+  SQLite::Statement& st = db.Prepared(jobsSQL);
+  st.bind(1, static_cast<int64_t>(limit));
+  while (st.executeStep()) {
+    ColumnReader col(st);
+    JobSummary job = readJob(col);
+    if (col.error()) {
+      ++skipped;
+      continue;
+    }
+    jobs.push_back(std::move(job));
+  }
+  return Status();
+}
+
+}  // namespace orvik::monitor

@@ -1,0 +1,130 @@
+#pragma once
+// The job list of a pass: the first JobLimit jobs in list order (running and
+// orphaned first, then newest updated_at, then newest created_at, then the
+// earlier-inserted row), read so that a pass costs what the screen shows, not
+// what the table holds:
+//
+// - Which jobs: with an index that serves the order within one status (such
+//   as (status, updated_at)), the newest jobs of each status are read through
+//   it and merged; without one, a scan keeps only the sort keys and the rowid
+//   of the first rows, and runs no more often than its own cost allows,
+//   while new rows (above the scan's highest rowid) and the listed rows are
+//   looked at on every pass.
+// - Their columns: read by rowid for the listed rows only. Every TEXT or
+//   BLOB value is sized first (ValueBlobs); a value too large to keep is
+//   never loaded: a document reads as the empty text, a text as its first
+//   bytes with the cut marked.
+// - Nothing again while nothing changed: the whole list is kept while the
+//   connection's data_version stays the same, and a row that holds an
+//   oversized value is kept while its types, sizes and keys stay the same
+//   (reading a value stored after a huge one walks every page of it).
+//
+// A row that cannot be converted is left out of the list and counted.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "monitor/records/records.h"
+#include "state/read_only_db.h"
+#include "state/value_blobs.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace orvik::monitor {
+
+class JobListReader {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // How the last Read chose its jobs.
+  enum class Choice {
+    Kept,        // nothing changed since the last read
+    ByStatus,    // the newest of each status, through an index
+    Scan,        // a scan of the sort keys
+    Candidates,  // the last scan's jobs and the rows added since
+    Plain,       // one statement over a table without rowids
+  };
+
+  // The first `limit` jobs in list order, less the rows that cannot be
+  // converted, whose number goes to skipped. Must run inside a snapshot run
+  // of db (ReadOnlyDB::RunInSnapshot). Event counts are left at 0.
+  // conn is the connection of db that the run hands to its body.
+  Status Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t limit, Clock::time_point now,
+              std::vector<JobSummary>& jobs, std::int64_t& skipped);
+
+  Choice lastChoice() const { return lastChoice_; }
+
+  // The scan without an index runs again once now passes its last start by
+  // this many times its measured cost: about 1 % of a core at most.
+  static constexpr int scanCostFactor = 100;
+
+ private:
+  // What a row holds without its values: the type and byte size of each
+  // column, and the small values that change when the service rewrites it.
+  struct Probe {
+    std::vector<std::string> types;
+    std::vector<std::int64_t> bytes;  // -1 for a value that is not TEXT or BLOB
+    std::vector<std::optional<std::string>> keys;
+    std::vector<std::optional<std::int64_t>> numbers;
+    friend bool operator==(const Probe&, const Probe&) = default;
+  };
+  struct KeptRow {
+    Probe probe;
+    std::optional<JobSummary> job;  // nullopt: the row could not be converted
+  };
+
+  // Forgets everything learned on an earlier connection.
+  void adopt(ReadOnlyDB& db);
+  // Whether jobs has rowids, whether an index serves the walk of one status,
+  // and the text encoding.
+  void learnSchema(ReadOnlyDB& db, SQLite::Database& conn);
+  Result<std::vector<std::int64_t>> chooseRows(ReadOnlyDB& db, std::int64_t limit,
+                                               Clock::time_point now);
+  Result<std::optional<std::vector<std::int64_t>>> newestByStatus(ReadOnlyDB& db,
+                                                                  std::int64_t limit);
+  Result<std::vector<std::int64_t>> scanOrCandidates(ReadOnlyDB& db, std::int64_t limit,
+                                                     Clock::time_point now);
+  Status readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
+                 std::vector<JobSummary>& jobs, std::int64_t& skipped,
+                 std::map<std::int64_t, KeptRow>& keptRows);
+  Status readPlain(ReadOnlyDB& db, std::int64_t limit, std::vector<JobSummary>& jobs,
+                   std::int64_t& skipped);
+
+  Choice lastChoice_ = Choice::Kept;
+
+  // What holds for one connection and one schema.
+  std::weak_ptr<ReadOnlyDB> conn_;
+  std::optional<std::int64_t> schemaVersion_;
+  bool byRowid_ = false;
+  bool statusIndex_ = false;
+  bool utf8_ = true;
+
+  // The list of the last read, while data_version stays the same.
+  std::optional<std::int64_t> dataVersion_;
+  std::int64_t keptLimit_ = -1;
+  std::vector<JobSummary> keptJobs_;
+  std::int64_t keptSkipped_ = 0;
+  // The kept list came from the last scan's rows and the rows added since,
+  // so a change to another row waits for the next scan.
+  bool keptFromCandidates_ = false;
+
+  // The last scan: its rows in order, the highest rowid then, and when the
+  // next one is due.
+  std::optional<std::vector<std::int64_t>> scanRows_;
+  std::int64_t scanMaxRowid_ = 0;
+  std::int64_t scanLimit_ = -1;
+  Clock::time_point nextScan_{};
+
+  // Listed rows that hold an oversized value, by rowid.
+  std::map<std::int64_t, KeptRow> keptRows_;
+};
+
+}  // namespace orvik::monitor

@@ -1,0 +1,252 @@
+// The job list: exactly the list the plain ORDER BY ... LIMIT gives, over
+// homes with and without an index that serves it, whichever way the reader
+// chose its rows; and what it sees of changes between reads.
+
+#include "monitor/sources/job_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <chrono>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "fixtures/assert_ok.h"
+#include "fixtures/state_home.h"
+#include "pass_helpers.h"
+
+namespace orvik::monitor {
+namespace {
+
+using Choice = JobListReader::Choice;
+using testing::JobRow;
+using testing::StateHome;
+using testing_ids::ids;
+
+constexpr const char* partOrder =
+    "ORDER BY CASE WHEN j.status IN ('running', 'orphaned') THEN 0 ELSE 1 END, "
+    "j.updated_at DESC, j.created_at DESC";
+
+// The jobs of the plain query, without the rows the reader cannot convert
+// (a NULL status or updated_at), with or without the rowid as last key.
+std::vector<std::string> plainList(const std::string& dbPath, std::int64_t limit, bool byRowid) {
+  SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
+  SQLite::Statement st(db, std::string("SELECT j.job_id, j.status IS NOT NULL AND j.updated_at "
+                                       "IS NOT NULL FROM jobs j ") +
+                               partOrder + (byRowid ? ", j.rowid" : "") + " LIMIT ?");
+  st.bind(1, static_cast<int64_t>(limit));
+  std::vector<std::string> out;
+  while (st.executeStep()) {
+    if (st.getColumn(1).getInt() != 0) out.push_back(st.getColumn(0).getString());
+  }
+  return out;
+}
+
+using Keys = std::tuple<std::string, std::string, std::string>;
+
+// The sort keys of listed jobs (the group, then the times): what any order the plain query may give
+// for rows equal in every key agrees on.
+std::vector<Keys> keysOf(const std::string& dbPath, const std::vector<std::string>& jobIDs) {
+  SQLite::Database db(dbPath, SQLite::OPEN_READONLY);
+  std::map<std::string, Keys> all;
+  SQLite::Statement st(db,
+                       "SELECT job_id, CASE WHEN status IN ('running', 'orphaned') THEN 'first' "
+                       "ELSE 'then' END, updated_at, ifnull(created_at, '') FROM jobs "
+                       "WHERE status IS NOT NULL AND updated_at IS NOT NULL");
+  while (st.executeStep()) {
+    all[st.getColumn(0).getString()] = {st.getColumn(1).getString(), st.getColumn(2).getString(),
+                                        st.getColumn(3).getString()};
+  }
+  std::vector<Keys> out;
+  for (const std::string& id : jobIDs) out.push_back(all.at(id));
+  return out;
+}
+
+struct Listed {
+  std::vector<std::string> ids;
+  std::int64_t skipped = 0;
+  Choice choice = Choice::Kept;
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& dbPath) {
+    auto db = OpenReadOnlyBusy(dbPath, 1000);
+    EXPECT_TRUE(db.ok());
+    if (db.ok()) db_ = *db;
+  }
+
+  Listed read(std::int64_t limit, JobListReader::Clock::time_point now) {
+    Listed out;
+    std::vector<JobSummary> jobs;
+    Status s = db_->RunInSnapshot(NoDeadline, [&](SQLite::Database& conn) {
+      return reader_.Read(*db_, conn, limit, now, jobs, out.skipped);
+    });
+    EXPECT_TRUE(s.ok()) << s.error().message();
+    out.ids = ids(jobs);
+    out.choice = reader_.lastChoice();
+    return out;
+  }
+
+ private:
+  std::shared_ptr<ReadOnlyDB> db_;
+  JobListReader reader_;
+};
+
+// A home of n jobs whose keys come from small pools, so that ties in
+// updated_at, in created_at and in all three keys are common; some rows
+// have no status or no updated_at.
+std::vector<JobRow> tiedJobs(int n, unsigned seed, int statusCount) {
+  std::mt19937 rng(seed);
+  const std::vector<std::string> named = {"running", "orphaned", "completed", "failed", "queued"};
+  std::vector<JobRow> rows;
+  for (int i = 0; i < n; ++i) {
+    JobRow r = testing::MakeJob("j" + std::to_string(i));
+    const int pick = static_cast<int>(rng() % static_cast<unsigned>(statusCount + 1));
+    if (pick == statusCount) {
+      r.status = rng() % 4 == 0 ? std::nullopt : std::optional<std::string>("completed");
+    } else {
+      r.status =
+          statusCount <= 5 ? named[static_cast<std::size_t>(pick)] : "s" + std::to_string(pick);
+    }
+    r.updated_at =
+        rng() % 20 == 0 ? std::nullopt : std::optional(testing::FixtureTime(rng() % 6 * 60));
+    r.created_at = testing::FixtureTime(rng() % 3);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+struct Schema {
+  std::string name;
+  std::string sql;  // run after the fixture schema
+  Choice choice;    // how a read over jobs chooses them
+};
+
+TEST(JobListTest, TheListIsThePlainQuerysWhateverTheSchema) {
+  const std::vector<Schema> schemas = {
+      {"fixture index (status, updated_at)", "", Choice::ByStatus},
+      {"no index", "DROP INDEX jobs_status_updated", Choice::Scan},
+      {"index (status, updated_at DESC, created_at)",
+       "DROP INDEX jobs_status_updated; "
+       "CREATE INDEX s_u_c ON jobs(status, updated_at DESC, created_at)",
+       Choice::ByStatus},
+      {"index on updated_at alone",
+       "DROP INDEX jobs_status_updated; CREATE INDEX u ON jobs(updated_at)", Choice::Scan},
+      {"without rowid",
+       "ALTER TABLE jobs RENAME TO old_jobs; "
+       "CREATE TABLE jobs (job_id TEXT PRIMARY KEY, name, command, status, pid, worker_pid, "
+       "stop_requested_at, created_at, updated_at, exit_code, started_at, ended_at, tags_json, "
+       "notes, run_json, stdout_path, stderr_path, events_path) WITHOUT ROWID; "
+       "INSERT INTO jobs SELECT * FROM old_jobs; DROP TABLE old_jobs",
+       Choice::Plain},
+      {"view", "ALTER TABLE jobs RENAME TO real_jobs; CREATE VIEW jobs AS SELECT * FROM real_jobs",
+       Choice::Plain},
+  };
+  struct Home {
+    int jobs;
+    int statuses;
+  };
+  const std::vector<Home> homes = {{0, 5}, {1, 5}, {7, 5}, {60, 5}, {400, 5}, {300, 80}};
+  unsigned seed = 1;
+  for (const Schema& schema : schemas) {
+    for (const Home& h : homes) {
+      testing::TempDir dir;
+      StateHome home(dir.path());
+      ORVIK_ASSERT_OK(home.CreateJobsDB());
+      ORVIK_ASSERT_OK(home.AddJobs(tiedJobs(h.jobs, ++seed, h.statuses)));
+      if (!schema.sql.empty()) ORVIK_ASSERT_OK(home.ExecJobsDB(schema.sql));
+      for (std::int64_t limit : {1, 4, 25, 100}) {
+        SCOPED_TRACE(schema.name + ", " + std::to_string(h.jobs) + " jobs of " +
+                     std::to_string(h.statuses) + " statuses, limit " + std::to_string(limit));
+        // A fresh reader per limit: no list of an earlier read is kept.
+        Reader fresh(home.dbPath());
+        const Listed got = fresh.read(limit, JobListReader::Clock::now());
+        const std::vector<std::string> byKeys = plainList(home.dbPath(), limit, false);
+        EXPECT_EQ(keysOf(home.dbPath(), got.ids), keysOf(home.dbPath(), byKeys));
+        if (schema.choice != Choice::Plain) {
+          EXPECT_EQ(got.ids, plainList(home.dbPath(), limit, true));
+        }
+        Choice want = schema.choice;
+        // Past that many statuses the walk of each one costs more than a scan.
+        if (want == Choice::ByStatus && h.statuses > 64) want = Choice::Scan;
+        if (h.jobs > 0 && limit > 0) {
+          EXPECT_EQ(got.choice, want);
+        }
+        // Rows left out of the plain list are those it could not convert.
+        std::int64_t unconvertible = 0;
+        {
+          SQLite::Database db(home.dbPath(), SQLite::OPEN_READONLY);
+          SQLite::Statement st(db, std::string("SELECT COUNT(*) FROM (SELECT j.status IS NULL OR "
+                                               "j.updated_at IS NULL AS bad FROM jobs j ") +
+                                       partOrder + " LIMIT ?) WHERE bad");
+          st.bind(1, static_cast<int64_t>(limit));
+          st.executeStep();
+          unconvertible = st.getColumn(0).getInt64();
+        }
+        EXPECT_EQ(got.skipped, unconvertible);
+      }
+    }
+  }
+}
+
+// With an index every change shows on the next read. Without one, new rows
+// and the listed rows do, while a change to a row outside the list waits
+// for the scan, which runs again once its cost allows.
+TEST(JobListTest, ChangesBetweenReads) {
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "no index");
+    testing::TempDir dir;
+    StateHome home(dir.path());
+    ORVIK_ASSERT_OK(home.CreateJobsDB());
+    if (!indexed) ORVIK_ASSERT_OK(home.ExecJobsDB("DROP INDEX jobs_status_updated"));
+    std::vector<JobRow> rows;
+    for (int i = 0; i < 30; ++i) {
+      JobRow r = testing::MakeJob("old" + std::to_string(i));
+      r.updated_at = testing::FixtureTime(i);
+      rows.push_back(r);
+    }
+    ORVIK_ASSERT_OK(home.AddJobs(rows));
+    const std::int64_t limit = 5;
+    const auto t0 = JobListReader::Clock::now();
+    Reader reader(home.dbPath());
+    const Choice choice = indexed ? Choice::ByStatus : Choice::Scan;
+
+    Listed first = reader.read(limit, t0);
+    EXPECT_EQ(first.choice, choice);
+    EXPECT_EQ(first.ids, plainList(home.dbPath(), limit, true));
+    EXPECT_EQ(reader.read(limit, t0).choice, Choice::Kept);
+
+    // A new job and a change to a listed one show at once.
+    JobRow fresh = testing::MakeJob("new", "running");
+    fresh.updated_at = testing::FixtureTime(100);
+    ORVIK_ASSERT_OK(home.AddJob(fresh));
+    ORVIK_ASSERT_OK(home.ExecJobsDB("UPDATE jobs SET updated_at = '" + testing::FixtureTime(1) +
+                                    "' WHERE job_id = 'old29'"));
+    Listed second = reader.read(limit, t0);
+    EXPECT_EQ(second.choice, indexed ? Choice::ByStatus : Choice::Candidates);
+    EXPECT_EQ(second.ids, plainList(home.dbPath(), limit, true));
+
+    // A job far down the list starts running again.
+    ORVIK_ASSERT_OK(home.ExecJobsDB("UPDATE jobs SET status = 'running' WHERE job_id = 'old0'"));
+    Listed third = reader.read(limit, t0);
+    const std::vector<std::string> want = plainList(home.dbPath(), limit, true);
+    ASSERT_EQ(want.front(), "new");
+    ASSERT_EQ(want[1], "old0");
+    if (indexed) {
+      EXPECT_EQ(third.ids, want);
+    } else {
+      EXPECT_EQ(third.choice, Choice::Candidates);
+      EXPECT_THAT(third.ids, ::testing::Not(::testing::Contains("old0")));
+      Listed later = reader.read(limit, t0 + std::chrono::hours(1));
+      EXPECT_EQ(later.choice, Choice::Scan);
+      EXPECT_EQ(later.ids, want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvik::monitor
