@@ -56,7 +56,7 @@ struct ReadOnlyOptions {
   // How far the engine's memory may grow while one Run is in progress
   // before its statement is stopped with a Resource error.
   std::int64_t memoryBudgetBytes = 64LL << 20;
-  DeadlineClock clock;
+  DeadlineClock clock{};
 };
 
 class ReadOnlyDB {

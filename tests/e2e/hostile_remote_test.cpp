@@ -75,7 +75,8 @@ TEST(E2EHostileRemote, EndlessRemoteShowsLocalJobsAndExitsAtOnce) {
     } else {
       ASSERT_EQ(::kill(*pid, SIGTERM), 0);
     }
-    EXPECT_TRUE(WaitForEnd(*pid, exitBound)) << "still running after " << exitBound.count() << " ms";
+    EXPECT_TRUE(WaitForEnd(*pid, exitBound))
+        << "still running after " << exitBound.count() << " ms";
     ASSERT_TRUE(tm->WaitForText(std::string(kExitMarker) + (way == "q" ? "0" : "1")));
   }
 }

@@ -128,8 +128,7 @@ TEST_P(E2EHangup, ClosedTerminalEndsTheMonitor) {
   ASSERT_TRUE(tm->KillServer());
   ASSERT_TRUE(WaitForEnd(*pid, kWaitTimeout))
       << "still running " << kWaitTimeout.count() << " ms after its terminal closed, state "
-      << ProcessState(*pid).value_or('?')
-      << ", CPU " << CpuSeconds(*pid).value_or(-1) << " s";
+      << ProcessState(*pid).value_or('?') << ", CPU " << CpuSeconds(*pid).value_or(-1) << " s";
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("exit_after_hangup_ms", static_cast<int>(took.count()));
 

@@ -259,7 +259,7 @@ TEST(ReadOnlyDBTest, RollbackLockAfterConnectIsBusy) {
   ORVIK_ASSERT_OK((*db)->Ping(NoDeadline));
   auto lock = testing::DBLock::Hold(home.dbPath());
   ORVIK_ASSERT_OK(lock);
-  const Deadline deadline = clock.NoDeadline;
+  const Deadline deadline = clock.in(800ms);
   EXPECT_THAT(countJobs(**db, deadline), FailsWith("context deadline exceeded"));
   EXPECT_EQ(clock.now(), deadline);
 }

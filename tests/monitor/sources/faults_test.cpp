@@ -48,7 +48,6 @@ using ::testing::ElementsAreArray;
 using testing::JournalMode;
 using testing::StateHome;
 
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -426,7 +425,8 @@ TEST(GrowingFileTest, TailOfAGrowingLog) {
       whole.pop_back();
     }
     for (std::size_t i = 0; i < whole.size(); ++i) {
-      ASSERT_EQ(whole[i], numbered(first + static_cast<std::int64_t>(i))) << "read " << reads.load();
+      ASSERT_EQ(whole[i], numbered(first + static_cast<std::int64_t>(i)))
+          << "read " << reads.load();
     }
     if (whole.empty()) continue;
     const std::int64_t last = first + static_cast<std::int64_t>(whole.size()) - 1;

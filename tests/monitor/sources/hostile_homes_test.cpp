@@ -30,7 +30,6 @@ using testing_ids::eventIDs;
 using testing_ids::ids;
 
 using namespace std::chrono_literals;
-using std::chrono::steady_clock;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::FailsWith;

@@ -23,7 +23,6 @@ using testing_ids::ample;
 using testing_ids::ids;
 
 using namespace std::chrono_literals;
-using std::chrono::steady_clock;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::FailsWith;
@@ -431,7 +430,8 @@ TEST_F(QuerierTest, CloseDuringAPassStopsIt) {
   testing::StatementProbe probe;
   ORVIK_ASSERT_OK(home.ExecJobsDB(
       "DROP TABLE jobs; CREATE VIEW jobs AS SELECT * FROM (WITH RECURSIVE c(x) AS (SELECT 1 "
-      "UNION ALL SELECT x + 1 FROM c WHERE in_flight()) SELECT 'j' || x AS job_id, '' AS name, '' AS command, "
+      "UNION ALL SELECT x + 1 FROM c WHERE in_flight()) SELECT 'j' || x AS job_id, '' AS name, '' "
+      "AS command, "
       "'completed' AS status, NULL AS pid, NULL AS worker_pid, NULL AS stop_requested_at, '' "
       "AS created_at, '' AS updated_at, NULL AS exit_code, NULL AS started_at, NULL AS "
       "ended_at, '[]' AS tags_json, NULL AS notes, NULL AS run_json, '' AS stdout_path, '' AS "

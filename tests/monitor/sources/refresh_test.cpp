@@ -16,6 +16,7 @@
 #include "fixtures/assert_ok.h"
 #include "fixtures/db_lock.h"
 #include "fixtures/state_home.h"
+#include "fixtures/statement_probe.h"
 #include "monitor/sources/querier.h"
 #include "pass_helpers.h"
 
@@ -27,17 +28,9 @@ using testing_ids::eventIDs;
 using testing_ids::ids;
 
 using namespace std::chrono_literals;
-using std::chrono::steady_clock;
 using ::testing::ElementsAreArray;
 using testing::JournalMode;
 using testing::StateHome;
-
-
-// A scalar that never finishes: a column defined by it makes every
-// statement that reads the column run until its deadline, while statements
-// that do not read it stay fast.
-constexpr const char* endless =
-    "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c)";
 
 // The database jobs j1 (running) and j2, j1's events 1..3 ("j1-<seq>"), the
 // mirror of j1 with events 1..4 ("m<seq>"), and one shadow without status.
@@ -68,15 +61,14 @@ void breakEvents(StateHome& home) {
   ASSERT_TRUE(home.ExecJobsDB("ALTER TABLE events DROP COLUMN source").ok());
 }
 
-// events becomes a view whose data never finishes computing: event counts,
-// which read only ids and seqs, stay fast; the event query runs into the
-// deadline.
-void slowEvents(StateHome& home) {
-  ASSERT_TRUE(home.ExecJobsDB(std::string("ALTER TABLE events RENAME TO events_data;"
-                                          "CREATE VIEW events AS SELECT event_id, job_id, seq, "
-                                          "type, level, message, ") +
-                              endless +
-                              " AS data_json, source, created_at "
+// events becomes a view whose data meets a lock (locked_now() of
+// fixtures/statement_probe.h): event counts, which read only ids and seqs,
+// go through; the event query is busy, as one that runs into its deadline
+// is.
+void busyEvents(StateHome& home) {
+  ASSERT_TRUE(home.ExecJobsDB("ALTER TABLE events RENAME TO events_data;"
+                              "CREATE VIEW events AS SELECT event_id, job_id, seq, type, level, "
+                              "message, locked_now() AS data_json, source, created_at "
                               "FROM events_data")
                   .ok());
 }
@@ -171,7 +163,7 @@ std::vector<Row> rows() {
        true, Want{.fallback = true, .mode = "fallback", .jobs = {"rj1"}, .events = mirrorEvents}},
       {"jobs loaded, event load busy",
        [](StateHome& h, Querier&) {
-         slowEvents(h);
+         busyEvents(h);
          return std::shared_ptr<void>();
        },
        true, Want{.stale = true, .jobsOK = true, .jobs = {"j1", "j2", "rj1"}},
@@ -191,7 +183,7 @@ std::vector<Row> rows() {
       {"job load failed otherwise, event load busy",
        [](StateHome& h, Querier&) {
          breakJobs(h);
-         slowEvents(h);
+         busyEvents(h);
          return std::shared_ptr<void>();
        },
        true,
@@ -207,6 +199,7 @@ std::vector<Row> rows() {
 class RefreshOutcomeTest : public ::testing::TestWithParam<JournalMode> {};
 
 TEST_P(RefreshOutcomeTest, EveryWayAPassCanEnd) {
+  testing::StatementProbe probe;
   for (const Row& row : rows()) {
     for (bool withTargets : {true, false}) {
       SCOPED_TRACE(row.name + (withTargets ? "" : ", no targets"));
