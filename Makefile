@@ -22,6 +22,29 @@ test: deps
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# Repeat runs, to show that the suite does not flake (best with the machine
+# busy): the whole suite N times in a row, stopping at the first failing run;
+# and the stress test of the job database reader STRESS_N times in each
+# journal mode, stopping at its first failure.
+N        ?= 20
+STRESS_N ?= 50
+STRESS_TEST := Modes/StressTest\.EveryWrittenEventArrivesOnceAndInOrder
+.PHONY: test-repeat test-stress
+test-repeat: deps
+	$(MAKE) build
+	cd $(BUILD) && for i in $$(seq $(N)); do \
+	  echo "test-repeat: run $$i of $(N)"; \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300 || exit 1; \
+	done
+
+test-stress: deps
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target orvik_monitor_sources_tests
+	cd $(BUILD) && for mode in Rollback WAL; do \
+	  ctest --output-on-failure --timeout 300 --no-tests=error -R "^$(STRESS_TEST)/$$mode\$$" \
+	    --repeat until-fail:$(STRESS_N) || exit 1; \
+	done
+
 # The program, its manual page, bash completion and README under PREFIX (and
 # DESTDIR, when set). CMake lists what it installed in install_manifest.txt,
 # which the package's staging install overwrites; a copy of it kept as
@@ -96,10 +119,9 @@ demo: deps
 # ThreadSanitizer for the parts that share data between threads (the runtime,
 # the Querier, the refresh chain). Only the test programs listed are built;
 # ctest skips the placeholders of the others (e.g. the end-to-end tests).
-# QuerierTest.LongHistoryArrivesInBatches times each pass against the real
-# 800 ms deadline, which sanitizer slow-down overruns. TSan defers signal
-# handlers and now and then never runs one, so the pty tests, which drive the
-# program with signals, run in the normal and ASan builds only.
+# TSan defers signal handlers and now and then never runs one, so the pty
+# tests, which drive the program with signals, run in the normal and ASan
+# builds only.
 SAN_TESTS  ?= orvik_base_tests orvik_json_tests orvik_config_tests orvik_state_tests \
               orvik_tui_tests orvik_monitor_records_tests orvik_monitor_series_tests \
               orvik_monitor_sources_tests orvik_monitor_model_tests orvik_monitor_view_tests \
@@ -108,7 +130,7 @@ TSAN_TESTS ?= orvik_tui_tests orvik_state_tests orvik_monitor_sources_tests orvi
 # StressTest.EveryWrittenEventArrivesOnceAndInOrder needs each pass to read up
 # to 3 x 5000 events within the 800 ms deadline; under a sanitizer a pass with
 # a backlog never does, and every later pass comes back stale.
-SAN_SKIP   := _NOT_BUILT$$|QuerierTest\.LongHistoryArrivesInBatches|StressTest\.EveryWrittenEventArrivesOnceAndInOrder
+SAN_SKIP   := _NOT_BUILT$$|StressTest\.EveryWrittenEventArrivesOnceAndInOrder
 SAN_CTEST  := ctest --output-on-failure -j $(JOBS) --timeout 300
 SAN_CMAKE  := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DORVIK_WERROR=$(WERROR) -DORVIK_BUILD_BENCH=OFF
 

@@ -223,7 +223,7 @@ bool ReadOnlyDB::shouldStop() {
     stop_ = Stop::Canceled;
     return true;
   }
-  if (deadline_ != NoDeadline && std::chrono::steady_clock::now() >= deadline_) {
+  if (deadline_ != NoDeadline && now() >= deadline_) {
     stop_ = Stop::Deadline;
     return true;
   }
@@ -263,7 +263,7 @@ int ReadOnlyDB::onProgress(void* self) {
 
 int ReadOnlyDB::onBusy(void* p, int attempt) {
   auto* self = static_cast<ReadOnlyDB*>(p);
-  auto now = std::chrono::steady_clock::now();
+  auto now = self->now();
   if (attempt == 0) self->busySince_ = now;
   if (self->shouldStop()) return 0;
   auto giveUp = self->busySince_ + std::chrono::milliseconds(self->options_.busyTimeoutMS);
@@ -271,8 +271,16 @@ int ReadOnlyDB::onBusy(void* p, int attempt) {
   int step = busyDelaysMS[std::min<std::size_t>(static_cast<std::size_t>(attempt),
                                                 std::size(busyDelaysMS) - 1)];
   auto wake = std::min({now + std::chrono::milliseconds(step), giveUp, self->deadline_});
-  std::this_thread::sleep_until(wake);
+  if (self->options_.clock.sleepUntil) {
+    self->options_.clock.sleepUntil(wake);
+  } else {
+    std::this_thread::sleep_until(wake);
+  }
   return 1;
+}
+
+std::chrono::steady_clock::time_point ReadOnlyDB::now() const {
+  return options_.clock.now ? options_.clock.now() : std::chrono::steady_clock::now();
 }
 
 Result<std::shared_ptr<ReadOnlyDB>> OpenReadOnlyBusy(const std::string& path, std::int64_t busyMS,

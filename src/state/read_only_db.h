@@ -37,6 +37,15 @@ class Statement;
 
 namespace orvik {
 
+// Where a connection reads the time its deadline and busy time-out are
+// measured against, and how it waits between two lock attempts. Either left
+// empty means the steady clock and a real sleep; tests supply their own to
+// run lock waits and deadlines without depending on the machine's speed.
+struct DeadlineClock {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::steady_clock::time_point)> sleepUntil;
+};
+
 struct ReadOnlyOptions {
   // Open through a "file:" URI with immutable=1: no locks, no -wal or -shm
   // files, the file is read as it stands. Otherwise the connection takes
@@ -49,6 +58,7 @@ struct ReadOnlyOptions {
   // How far the engine's memory may grow while one Run is in progress
   // before its statement is stopped with a Resource error.
   std::int64_t memoryBudgetBytes = 64LL << 20;
+  DeadlineClock clock{};
 };
 
 // Shared so that readers which keep state between passes can tell their
@@ -123,6 +133,7 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
   static int onProgress(void* self);
   static int onBusy(void* self, int attempt);
   bool shouldStop();
+  std::chrono::steady_clock::time_point now() const;
   void resetPrepared();
   void endTransaction();
   Error errorFor(const std::string& sqliteMessage, int sqliteCode) const;

@@ -18,9 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous for a loaded machine; without the cancel on close the monitor
-// never ends at all.
-constexpr auto exitBound = 1000ms;
+// A hang guard: the fault it catches is a monitor that never ends. That a
+// close stops the endless read at once, while it is in flight, is shown
+// deterministically by HostileRemoteTest.CloseInterruptsTheRemoteRead.
+constexpr auto exitBound = kWaitTimeout;
 
 // Files the process holds open that have been deleted: SQLite's spilled
 // temporary files look like this.
@@ -74,7 +75,8 @@ TEST(E2EHostileRemote, EndlessRemoteShowsLocalJobsAndExitsAtOnce) {
     } else {
       ASSERT_EQ(::kill(*pid, SIGTERM), 0);
     }
-    EXPECT_TRUE(WaitForEnd(*pid, exitBound));
+    EXPECT_TRUE(WaitForEnd(*pid, exitBound))
+        << "still running after " << exitBound.count() << " ms";
     ASSERT_TRUE(tm->WaitForText(std::string(kExitMarker) + (way == "q" ? "0" : "1")));
   }
 }

@@ -1,6 +1,7 @@
-// A running job with a million events: the monitor shows its newest point
-// within seconds of start-up, because a backlog is read pass after pass
-// without waiting for the timer, and the job list with its counts at once.
+// A running job with a million events: the monitor reaches its newest point,
+// a backlog read pass after pass, and shows the job with its whole count.
+// How long the catch-up takes is a budget of the benchmarks
+// (refresh/catch_up_1M_event_job), not of this test.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::int64_t historyEvents = 1000000;
-// The bound a user would accept for a history this long, on this 2-core box
-// with other tests running beside it.
-constexpr auto newestPointBound = 15s;
+// A hang guard: far beyond the catch-up's budget, for a machine loaded with
+// other tests.
+constexpr auto newestPointGuard = 4min;
 
-TEST(E2ELongHistory, NewestPointOfAMillionEventsShowsWithinTheBound) {
+TEST(E2ELongHistory, NewestPointOfAMillionEventsShows) {
   orvik::testing::TempDir dir("orvik-e2e");
   orvik::testing::StateHome home(dir.path());
   ASSERT_TRUE(home.CreateJobsDB(orvik::testing::JournalMode::WAL).ok());
@@ -40,15 +41,11 @@ TEST(E2ELongHistory, NewestPointOfAMillionEventsShowsWithinTheBound) {
                       "FROM s; COMMIT")
           .ok());
 
-  const auto start = std::chrono::steady_clock::now();
   auto tm = StartMonitor(home.home(), 160, 48);
   ASSERT_TRUE(tm);
   ASSERT_TRUE(tm->WaitUntil(
       "the newest loss", [](const Screen& s) { return MetricValue(s, "loss") == 7.25; },
-      newestPointBound + 10s));
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, newestPointBound)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+      newestPointGuard));
   EXPECT_NE(tm->last().text().find("events " + n), std::string::npos) << tm->last().text();
 }
 

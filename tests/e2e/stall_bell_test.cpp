@@ -1,30 +1,31 @@
 // A running job that stops writing: the monitor marks it stalled once its
 // quiet passes the bound, and with the bell on rings exactly once.
+//
+// The quiet is set by the job's event times rather than waited out: the
+// test holds the job's newest event in the future until the bell is on and
+// a pass has seen the job running, then moves it past the bound. Each step
+// waits for what the screen shows, so the order holds however slow the
+// machine is.
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/monitor_harness.h"
 #include "e2e/panels.h"
+#include "fixtures/state_home.h"
 #include "support/process.h"
 
 namespace orvik::e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
-// The demo's job that hangs: it wrote its last event 100 s before the
-// snapshot, so it passes the two-minute bound 20 s after it.
+// The demo's job that hangs.
 constexpr const char* kHungName = "feature-extract-hung";
-constexpr auto kQuietAtSnapshot = 100s;
-constexpr auto kStallBound = 120s;
 
 std::string readFrom(const std::string& path, std::size_t offset) {
   std::ifstream in(path, std::ios::binary);
@@ -37,13 +38,52 @@ std::size_t sizeOf(const std::string& path) {
   return in ? static_cast<std::size_t>(in.tellg()) : 0;
 }
 
+// Moves the events of the jobs that match `where` (on jobs), each job's
+// keeping their gaps, so that its newest one is at `newest` (an SQLite time
+// modifier applied to now).
+void moveEvents(SQLite::Database& service, const std::string& where, const std::string& newest) {
+  service.exec(
+      "UPDATE events SET created_at = strftime('%Y-%m-%dT%H:%M:%fZ', julianday(created_at) + "
+      "julianday('now', '" +
+      newest +
+      "') - (SELECT max(julianday(e.created_at)) FROM events e WHERE e.job_id = "
+      "events.job_id)) WHERE job_id IN (SELECT job_id FROM jobs WHERE " +
+      where + ")");
+}
+
+class StallBell {
+ public:
+  StallBell(TmuxSession& tm, SQLite::Database& service) : tm_(tm), service_(service) {
+    jobs_ = service_.execAndGet("SELECT count(*) FROM jobs").getInt();
+  }
+
+  // Adds a completed job and waits until the screen counts it: a pass that
+  // began after this call has been shown.
+  ::testing::AssertionResult AwaitAPass() {
+    const std::string id = "marker-" + std::to_string(jobs_);
+    if (!orvik::testing::InsertJobs(service_, {orvik::testing::MakeJob(id, "completed")}).ok()) {
+      return ::testing::AssertionFailure() << "could not add " << id;
+    }
+    ++jobs_;
+    return tm_.WaitForText("Jobs (" + std::to_string(jobs_) + ")");
+  }
+
+ private:
+  TmuxSession& tm_;
+  SQLite::Database& service_;
+  int jobs_ = 0;
+};
+
 TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
   orvik::testing::TempDir dir("orvik-e2e");
   const std::string home = dir.Join("home");
-  const auto snapshotAt = std::chrono::steady_clock::now();
   auto r = orvik::testing::RunProcess(
       {orvik::testing::BuiltProgram("orvik-demo-service"), "--home", home, "--once", "--hang"}, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Kept open for the whole test, as a running service keeps its database.
+  SQLite::Database service(orvik::testing::StateHome(home).dbPath(), SQLite::OPEN_READWRITE);
+  // An hour ahead: no running job is quiet at all until the test says so.
+  moveEvents(service, "status = 'running'", "+3600 seconds");
 
   auto tm = StartMonitor(home, 160, 48);
   ASSERT_TRUE(tm);
@@ -52,32 +92,32 @@ TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
   ASSERT_TRUE(tm->WaitForText(kHungName));
   EXPECT_FALSE(tm->last().Contains("stalled")) << "not before its bound";
 
+  StallBell passes(*tm, service);
   ASSERT_TRUE(tm->Type("b"));
   ASSERT_TRUE(tm->WaitForText(" · bell · "));
-  ASSERT_LT(std::chrono::steady_clock::now() - snapshotAt, kStallBound - kQuietAtSnapshot)
-      << "too slow to watch the job go quiet";
   // Everything before this point was written before the bell was on (the
   // start-up's colour query ends in a BEL of its own).
   const std::size_t bellOnAt = sizeOf(out);
+  // The bell has seen the job running.
+  ASSERT_TRUE(passes.AwaitAPass());
+  EXPECT_FALSE(tm->last().Contains("stalled")) << "not before its bound";
 
-  const auto due = kStallBound - kQuietAtSnapshot;
-  ASSERT_TRUE(tm->WaitUntil(
-      "the hung job marked stalled",
-      [](const Screen& s) { return s.Contains("stalled 2m0") && s.Contains("  stalled 1"); },
-      std::chrono::duration_cast<std::chrono::milliseconds>(due + 20s)));
-  EXPECT_GE(std::chrono::steady_clock::now() - snapshotAt, due) << "marked before its bound";
+  // Two minutes and five seconds quiet: past the bound of two minutes.
+  moveEvents(service, std::string("name = '") + kHungName + "'", "-125 seconds");
+  ASSERT_TRUE(tm->WaitUntil("the hung job marked stalled", [](const Screen& s) {
+    return s.Contains("stalled 2m") && s.Contains("  stalled 1");
+  }));
   // The mark sits on the hung job's block, whose first row names it.
   const Screen& s = tm->last();
   const std::vector<int> nameRows = s.RowsContaining(std::string("●  ") + kHungName);
-  const std::vector<int> markRows = s.RowsContaining("stalled 2m0");
+  const std::vector<int> markRows = s.RowsContaining("stalled 2m");
   ASSERT_FALSE(nameRows.empty());
   ASSERT_EQ(markRows.size(), 1u) << "one stalled job:\n" << s.text();
-  const int nameRow = nameRows.front();
-  const int markRow = markRows.front();
-  EXPECT_EQ(markRow, nameRow + 2) << s.text();
+  EXPECT_EQ(markRows.front(), nameRows.front() + 2) << s.text();
 
   // A few more passes: the job stays stalled and rings no more.
-  std::this_thread::sleep_for(3s);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(passes.AwaitAPass());
+  EXPECT_TRUE(tm->last().Contains("  stalled 1")) << tm->last().text();
   const std::string written = readFrom(out, bellOnAt);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\x07'), 1);
   EXPECT_NE(written.find(std::string("\x1b]9;orvik: ") + kHungName + " stalled\x1b\\"),

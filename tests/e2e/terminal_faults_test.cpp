@@ -99,7 +99,8 @@ void PrintTo(const HangupCase& c, std::ostream* os) {
 class E2EHangup : public DemoSnapshotTest, public ::testing::WithParamInterface<HangupCase> {};
 
 // The terminal closes under the running monitor. It must end on its own,
-// at once and without spinning, with the error exit and its reason.
+// without spinning (a count of CPU time, which a loaded machine does not
+// inflate), with the error exit and its reason.
 TEST_P(E2EHangup, ClosedTerminalEndsTheMonitor) {
   const HangupCase& c = GetParam();
   const std::string err = dir_.Join("monitor.err");
@@ -125,9 +126,9 @@ TEST_P(E2EHangup, ClosedTerminalEndsTheMonitor) {
 
   const auto start = Clock::now();
   ASSERT_TRUE(tm->KillServer());
-  ASSERT_TRUE(WaitForEnd(*pid, std::chrono::seconds(5)))
-      << "still running 5 s after its terminal closed, state " << ProcessState(*pid).value_or('?')
-      << ", CPU " << CpuSeconds(*pid).value_or(-1) << " s";
+  ASSERT_TRUE(WaitForEnd(*pid, kWaitTimeout))
+      << "still running " << kWaitTimeout.count() << " ms after its terminal closed, state "
+      << ProcessState(*pid).value_or('?') << ", CPU " << CpuSeconds(*pid).value_or(-1) << " s";
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   RecordProperty("exit_after_hangup_ms", static_cast<int>(took.count()));
 

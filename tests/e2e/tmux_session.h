@@ -22,9 +22,10 @@ namespace orvik::e2e {
 
 using namespace std::chrono_literals;
 
-// Generous enough for a loaded two-core machine; waits return as soon as
-// the screen is right, so passing runs never pay for it.
-inline constexpr std::chrono::milliseconds kWaitTimeout = 20s;
+// Far beyond anything a loaded two-core machine needs (a hang guard, not a
+// timing assertion); waits return as soon as the screen is right, so
+// passing runs never pay for it.
+inline constexpr std::chrono::milliseconds kWaitTimeout = 60s;
 inline constexpr std::chrono::milliseconds kPollInterval = 50ms;
 
 class TmuxSession {

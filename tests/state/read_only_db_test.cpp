@@ -5,13 +5,17 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "fixtures/assert_ok.h"
 #include "fixtures/db_lock.h"
 #include "fixtures/state_home.h"
+#include "fixtures/statement_probe.h"
 
 namespace orvik {
 namespace {
@@ -21,12 +25,52 @@ using std::chrono::steady_clock;
 using testing::FailsWith;
 using testing::JournalMode;
 
-Deadline in(std::chrono::milliseconds d) {
-  return steady_clock::now() + d;
-}
+// A clock that moves only when it is read or slept on: each reading costs
+// perReading, and a lock wait's sleep jumps straight to its wake-up time.
+// Deadlines and busy time-outs then end exactly where they are set, at no
+// real cost, whatever the machine's load.
+class FakeClock {
+ public:
+  explicit FakeClock(steady_clock::duration perReading = {}) : perReading_(perReading) {}
 
-// A hang guard for every wait below: generous, not a timing assertion.
-constexpr auto hangBound = 3s;
+  DeadlineClock source() {
+    return {[this] {
+              std::lock_guard<std::mutex> lock(mu_);
+              const auto t = now_;
+              now_ += perReading_;
+              return t;
+            },
+            [this](steady_clock::time_point wake) {
+              std::lock_guard<std::mutex> lock(mu_);
+              ++sleeps_;
+              now_ = std::max(now_, wake);
+            }};
+  }
+  Deadline in(steady_clock::duration d) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return now_ + d;
+  }
+  steady_clock::time_point now() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return now_;
+  }
+  int sleeps() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return sleeps_;
+  }
+
+ private:
+  const steady_clock::duration perReading_;
+  std::mutex mu_;
+  steady_clock::time_point now_{std::chrono::hours(1)};
+  int sleeps_ = 0;
+};
+
+Result<std::shared_ptr<ReadOnlyDB>> openWith(const std::string& path, std::int64_t busyMS,
+                                             DeadlineClock clock) {
+  return ReadOnlyDB::Open(path, ReadOnlyOptions{.busyTimeoutMS = busyMS, .clock = std::move(clock)},
+                          NoDeadline);
+}
 
 Status countJobs(ReadOnlyDB& db, Deadline deadline, std::int64_t* n = nullptr) {
   return db.Run(deadline, [&](SQLite::Database& conn) {
@@ -37,12 +81,13 @@ Status countJobs(ReadOnlyDB& db, Deadline deadline, std::int64_t* n = nullptr) {
   });
 }
 
-// A statement that never ends on its own.
+// A statement that never ends on its own; each row it makes calls
+// in_flight() (fixtures/statement_probe.h).
 Status endlessQuery(ReadOnlyDB& db, Deadline deadline) {
   return db.Run(deadline, [](SQLite::Database& conn) {
     SQLite::Statement st(conn,
-                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                         "SELECT count(*) FROM c");
+                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
+                         "in_flight()) SELECT count(*) FROM c");
     st.executeStep();
     return Status();
   });
@@ -94,23 +139,20 @@ TEST(ReadOnlyDBTest, DamagedFilesFailWithoutChange) {
     testing::StateHome home(dir.path());
     c.make(home);
     auto before = testing::SnapshotDir(dir.path());
-    auto start = steady_clock::now();
     for (bool immutable : {false, true}) {
-      auto db = immutable ? OpenImmutable(home.dbPath(), in(800ms))
-                          : OpenReadOnlyBusy(home.dbPath(), 100, in(800ms));
+      auto db = immutable ? OpenImmutable(home.dbPath()) : OpenReadOnlyBusy(home.dbPath(), 100);
       if (c.stage == Stage::Open) {
         EXPECT_THAT(db, FailsWith(c.message));
         continue;
       }
       ORVIK_ASSERT_OK(db);
-      Status ping = (*db)->Ping(in(800ms));
+      Status ping = (*db)->Ping(NoDeadline);
       if (c.stage == Stage::Ping) {
         EXPECT_THAT(ping, FailsWith(c.message));
         continue;
       }
-      EXPECT_THAT(countJobs(**db, in(800ms)), FailsWith(c.message));
+      EXPECT_THAT(countJobs(**db, NoDeadline), FailsWith(c.message));
     }
-    EXPECT_LT(steady_clock::now() - start, hangBound);
     EXPECT_EQ(testing::SnapshotDir(dir.path()), before);
   }
 }
@@ -135,22 +177,30 @@ TEST(ReadOnlyDBTest, DeadlineStopsALongQuery) {
   testing::TempDir dir;
   testing::StateHome home(dir.path());
   ORVIK_ASSERT_OK(home.CreateJobsDB());
-  auto db = OpenReadOnlyBusy(home.dbPath(), 1000);
+  testing::StatementProbe probe;
+  // Every look at the clock moves it a millisecond on, so the deadline
+  // comes after a hundred progress checks however slow the machine is.
+  FakeClock clock(1ms);
+  auto db = openWith(home.dbPath(), 1000, clock.source());
   ORVIK_ASSERT_OK(db);
-  auto start = steady_clock::now();
-  EXPECT_THAT(endlessQuery(**db, in(100ms)), FailsWith("context deadline exceeded"));
-  EXPECT_LT(steady_clock::now() - start, hangBound);
+  const Deadline deadline = clock.in(100ms);
+  EXPECT_THAT(endlessQuery(**db, deadline), FailsWith("context deadline exceeded"));
+  EXPECT_GT(probe.calls(), 0) << "stopped inside the statement";
+  EXPECT_GE(clock.now(), deadline);
+  EXPECT_LT(clock.now(), deadline + 10ms) << "stopped soon after the deadline, not at its end";
   // The connection stays usable for the next deadline.
-  ORVIK_EXPECT_OK(countJobs(**db, in(800ms)));
+  ORVIK_EXPECT_OK(countJobs(**db, clock.in(1h)));
   // A deadline already past runs nothing.
-  EXPECT_THAT(countJobs(**db, steady_clock::now() - 1ms), FailsWith("context deadline exceeded"));
+  probe.Reset();
+  EXPECT_THAT(endlessQuery(**db, clock.now() - 1ms), FailsWith("context deadline exceeded"));
+  EXPECT_EQ(probe.calls(), 0);
 }
 
 class ReadOnlyDBLockTest : public ::testing::TestWithParam<JournalMode> {};
 
 // A writer holding its lock while a reader connects: the wait ends at the
 // busy time-out with SQLite's "database is locked", or at the deadline when
-// that comes first, and never takes much longer than either. (In WAL mode
+// that comes first, and not later than either. (In WAL mode
 // only a writer in exclusive locking mode shuts readers out, and it cannot
 // get there while a reader is connected, so the reader connects second.)
 TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
@@ -173,27 +223,31 @@ TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
     SCOPED_TRACE(c.name);
     auto lock = testing::DBLock::Hold(home.dbPath());
     ORVIK_ASSERT_OK(lock);
-    auto db = OpenReadOnlyBusy(home.dbPath(), c.busyMS);
+    FakeClock clock;
+    auto db = openWith(home.dbPath(), c.busyMS, clock.source());
     ORVIK_ASSERT_OK(db);
-    auto start = steady_clock::now();
-    Status locked = countJobs(**db, in(c.deadline));
+    const auto start = clock.now();
+    Status locked = countJobs(**db, clock.in(c.deadline));
     EXPECT_THAT(locked, FailsWith(c.message));
     if (!locked.ok()) {
       EXPECT_EQ(locked.error().kind(), ErrorKind::Busy) << "by origin, not text";
     }
-    auto took = steady_clock::now() - start;
-    EXPECT_LT(took, hangBound);
-    if (c.busyMS > 0) {
-      EXPECT_GE(took, 150ms) << "gave up without waiting";
+    const auto took = clock.now() - start;
+    const auto bound = c.busyMS > 0 ? std::min<steady_clock::duration>(
+                                          std::chrono::milliseconds(c.busyMS), c.deadline)
+                                    : steady_clock::duration::zero();
+    EXPECT_EQ(took, bound) << "waited until the first of busy time-out and deadline";
+    if (c.busyMS == 0) {
+      EXPECT_EQ(clock.sleeps(), 0) << "no busy time-out: no wait at all";
     }
     // Released, the database reads again; in WAL mode the writer, last to
     // close, has removed -wal and -shm, which only a fresh open can cope
     // with without creating them.
     (*lock)->Release();
-    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, in(800ms));
+    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, in(1h));
     ORVIK_ASSERT_OK(again);
     std::int64_t n = 0;
-    ORVIK_EXPECT_OK(countJobs(**again, in(800ms), &n));
+    ORVIK_EXPECT_OK(countJobs(**again, clock.in(1h), &n));
     EXPECT_EQ(n, 1);
   }
 }
@@ -204,14 +258,15 @@ TEST(ReadOnlyDBTest, RollbackLockAfterConnectIsBusy) {
   testing::TempDir dir;
   testing::StateHome home(dir.path());
   ORVIK_ASSERT_OK(home.CreateJobsDB(JournalMode::Rollback));
-  auto db = OpenReadOnlyBusy(home.dbPath(), 1000);
+  FakeClock clock;
+  auto db = openWith(home.dbPath(), 1000, clock.source());
   ORVIK_ASSERT_OK(db);
-  ORVIK_ASSERT_OK((*db)->Ping(in(800ms)));
+  ORVIK_ASSERT_OK((*db)->Ping(NoDeadline));
   auto lock = testing::DBLock::Hold(home.dbPath());
   ORVIK_ASSERT_OK(lock);
-  auto start = steady_clock::now();
-  EXPECT_THAT(countJobs(**db, in(800ms)), FailsWith("context deadline exceeded"));
-  EXPECT_LT(steady_clock::now() - start, hangBound);
+  const Deadline deadline = clock.in(800ms);
+  EXPECT_THAT(countJobs(**db, deadline), FailsWith("context deadline exceeded"));
+  EXPECT_EQ(clock.now(), deadline);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReadOnlyDBLockTest,
@@ -221,14 +276,24 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReadOnlyDBLockTest,
                          });
 
 // Cancel comes from another thread while a statement runs or waits for a
-// lock; the statement stops and every later one fails the same way.
+// lock; the statement stops and every later one fails the same way. Cancel
+// comes only once the statement is seen running, or seen sleeping between
+// two lock attempts; without it, neither would end for a minute.
 TEST(ReadOnlyDBTest, CancelStopsRunningAndLaterStatements) {
   testing::TempDir dir;
   testing::StateHome home(dir.path());
   ORVIK_ASSERT_OK(home.CreateJobsDB());
   for (bool waitForLock : {false, true}) {
     SCOPED_TRACE(waitForLock ? "lock wait" : "long query");
-    auto db = OpenReadOnlyBusy(home.dbPath(), 60000);
+    testing::StatementProbe probe;
+    std::promise<void> sleeping;
+    std::once_flag toldSleeping;
+    DeadlineClock clock;
+    clock.sleepUntil = [&](steady_clock::time_point wake) {
+      std::call_once(toldSleeping, [&] { sleeping.set_value(); });
+      std::this_thread::sleep_until(wake);
+    };
+    auto db = openWith(home.dbPath(), 60000, clock);
     ORVIK_ASSERT_OK(db);
     std::unique_ptr<testing::DBLock> lock;
     if (waitForLock) {
@@ -237,14 +302,16 @@ TEST(ReadOnlyDBTest, CancelStopsRunningAndLaterStatements) {
       lock = std::move(*held);
     }
     Status result;
-    auto start = steady_clock::now();
     std::thread pass([&] {
       result = waitForLock ? countJobs(**db, NoDeadline) : endlessQuery(**db, NoDeadline);
     });
-    std::this_thread::sleep_for(100ms);
+    if (waitForLock) {
+      sleeping.get_future().wait();
+    } else {
+      probe.WaitUntilCalled();
+    }
     (*db)->Cancel();
     pass.join();
-    EXPECT_LT(steady_clock::now() - start, hangBound);
     EXPECT_THAT(result, FailsWith("context canceled"));
     if (lock) lock->Release();
     EXPECT_THAT(countJobs(**db, NoDeadline), FailsWith("context canceled"));
@@ -262,28 +329,28 @@ TEST(ReadOnlyDBTest, GrowingTemporaryDataStopsAtTheMemoryBudget) {
       ReadOnlyDB::Open(home.dbPath(), ReadOnlyOptions{.memoryBudgetBytes = 8LL << 20}, NoDeadline);
   ORVIK_ASSERT_OK(db);
   std::int64_t tempStore = 0;
-  ORVIK_ASSERT_OK((*db)->Run(in(800ms), [&](SQLite::Database& conn) {
+  ORVIK_ASSERT_OK((*db)->Run(NoDeadline, [&](SQLite::Database& conn) {
     tempStore = conn.execAndGet("PRAGMA temp_store").getInt64();
     return Status();
   }));
   EXPECT_EQ(tempStore, 2) << "temporary data in memory, never in files";
 
-  auto start = steady_clock::now();
-  Status s = (*db)->Run(in(hangBound), [](SQLite::Database& conn) {
+  // The deadline only guards against a budget that never stops it; the
+  // budget is reached within milliseconds.
+  Status s = (*db)->Run(steady_clock::now() + 60s, [](SQLite::Database& conn) {
     SQLite::Statement st(conn,
                          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                          "SELECT count(*) FROM (SELECT DISTINCT printf('%040d', x) FROM c)");
     st.executeStep();
     return Status();
   });
-  EXPECT_LT(steady_clock::now() - start, hangBound);
   EXPECT_THAT(s, FailsWith(MemoryBudgetText));
   if (!s.ok()) {
     EXPECT_EQ(s.error().kind(), ErrorKind::Resource);
   }
   std::int64_t n = -1;
   // The connection stays usable.
-  ORVIK_EXPECT_OK(countJobs(**db, in(800ms), &n));
+  ORVIK_EXPECT_OK(countJobs(**db, NoDeadline, &n));
   EXPECT_EQ(n, 0);
 }
 
@@ -296,10 +363,10 @@ TEST(ReadOnlyDBTest, ImmutableReadLeavesWALDirectoryUnchanged) {
   ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("j1")));
   auto before = testing::SnapshotDir(dir.path());
   {
-    auto db = OpenImmutable(home.dbPath(), in(800ms));
+    auto db = OpenImmutable(home.dbPath(), NoDeadline);
     ORVIK_ASSERT_OK(db);
     std::int64_t n = 0;
-    ORVIK_ASSERT_OK(countJobs(**db, in(800ms), &n));
+    ORVIK_ASSERT_OK(countJobs(**db, NoDeadline, &n));
     EXPECT_EQ(n, 1);
     EXPECT_EQ(testing::SnapshotDir(dir.path()), before) << "while open";
   }

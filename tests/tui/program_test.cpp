@@ -28,7 +28,7 @@ struct Tock {
 enum class Scenario { Commands, Keys, ManyTasks, TaskQuits, Throws, Timers, Idle };
 
 // A model whose Init and Update follow one scenario and log every message.
-// Each scenario ends by quitting; a safety timer quits after a few seconds so
+// Each scenario ends by quitting; a safety timer quits after a minute so
 // that a broken loop fails the test instead of hanging it.
 struct Recorder {
   using Msg = tui::Msg<Ping, Tock>;
@@ -41,7 +41,7 @@ struct Recorder {
   bool timedOut = false;
 
   static Cmd safety() {
-    return Cmd::Tick(5s, [](auto) { return Msg(Tock{-1}); });
+    return Cmd::Tick(60s, [](auto) { return Msg(Tock{-1}); });
   }
 
   Cmd Init() const {
@@ -63,8 +63,9 @@ struct Recorder {
                            Cmd::Tick(10ms, [](auto) { return Msg(Tock{1}); }),
                            Cmd::Tick(20ms, [](auto) { return Msg(Ping{9}); }), safety()});
       case Scenario::Idle:
-        return Cmd::Batch({Cmd::Tick(30ms, [](auto) { return Msg(Tock{1}); }),
-                           Cmd::Tick(60ms, [](auto) { return Msg(Tock{2}); }), safety()});
+        // The second timer starts from the first one's message, so the two
+        // always land in rounds of their own.
+        return Cmd::Batch({Cmd::Tick(30ms, [](auto) { return Msg(Tock{1}); }), safety()});
       default:
         return safety();
     }
@@ -95,6 +96,8 @@ struct Recorder {
       if (t->n < 0) {
         next.timedOut = true;
         cmd = Cmd::Quit();
+      } else if (scenario == Scenario::Idle && t->n == 1) {
+        cmd = Cmd::Tick(30ms, [](auto) { return Msg(Tock{2}); });
       }
     }
     bool done = false;
@@ -252,9 +255,9 @@ TEST(ProgramTest, FramesAreLimitedByTheFrameInterval) {
 }
 
 TEST(ProgramTest, DrawsOnlyAfterUpdates) {
-  // Two timers and no frame limit: the first frame, at most one more after
-  // the first timer (none if both fired in one round); the second quits.
-  // Waiting in between draws nothing.
+  // Two timers one after the other and no frame limit: the first frame, one
+  // more after the first timer; the second quits. Waiting in between draws
+  // nothing.
   RecordingRenderer r;
   Recorder m;
   m.scenario = Scenario::Idle;
@@ -263,9 +266,9 @@ TEST(ProgramTest, DrawsOnlyAfterUpdates) {
   auto result = RunProgram(m, o);
   ASSERT_TRUE(result.ok());
   EXPECT_FALSE(result->timedOut);
-  EXPECT_GE(r.views.size(), 1u);
-  EXPECT_LE(r.views.size(), 2u);
-  EXPECT_EQ(r.views.front().content, "messages: 2");
+  ASSERT_EQ(r.views.size(), 2u);
+  EXPECT_EQ(r.views[0].content, "messages: 2");
+  EXPECT_EQ(r.views[1].content, "messages: 3");
 }
 
 TEST(ProgramTest, RefusesWithoutATerminal) {

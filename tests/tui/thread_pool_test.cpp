@@ -17,8 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A hang guard, not a timing assertion.
-constexpr auto hangBound = 3s;
+// A hang guard, not a timing assertion: what it guards against never ends,
+// so it can be far beyond any slowness of a loaded machine.
+constexpr auto hangBound = 60s;
 
 // Quitting must never wait for background work: the pool goes at once,
 // the running work finishes later on its own thread, queued work never runs.

@@ -36,6 +36,7 @@
 namespace orvik::monitor {
 namespace {
 
+using testing_ids::ample;
 using testing_ids::eventIDs;
 using testing_ids::ids;
 
@@ -46,9 +47,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::JournalMode;
 using testing::StateHome;
-
-constexpr auto passDeadline = 800ms;
-constexpr auto hangBound = 3s;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -121,9 +119,7 @@ RefreshResult passFor(Querier& q) {
   req.Targets = {"j1"};
   req.KnownJobs.emplace_back();
   req.KnownJobs.back().JobID = "j1";
-  const auto start = steady_clock::now();
-  RefreshResult res = q.Refresh(start + passDeadline, req);
-  EXPECT_LT(steady_clock::now() - start, hangBound);
+  RefreshResult res = q.Refresh(ample(), req);
   return res;
 }
 
@@ -264,20 +260,18 @@ TEST(MirrorFaultTest, MirrorCutShortWhileReadIsReadAgainWhenWhole) {
   StoppedOnExit stopCutter(stop, cutter);
 
   Querier q(home.config());
-  int passes = 0;
+  // A count of passes, not a time: on a slow machine the cutter simply gets
+  // further between two of them.
+  constexpr int passes = 200;
   std::int64_t cutPasses = 0;
   const std::int64_t lastSeqs[] = {lines - 1500, lines - 10, lines};
-  const auto until = steady_clock::now() + 1s;
-  while (steady_clock::now() < until) {
-    const std::int64_t last = lastSeqs[passes % 3];
+  for (int pass = 0; pass < passes; ++pass) {
+    const std::int64_t last = lastSeqs[pass % 3];
     RefreshRequest req;
     req.Targets = {"j1"};
     req.LastSeq["j1"] = last;
     req.KnownJobs.emplace_back();
-    const auto start = steady_clock::now();
-    RefreshResult res = q.Refresh(start + passDeadline, req);
-    EXPECT_LT(steady_clock::now() - start, hangBound);
-    ++passes;
+    RefreshResult res = q.Refresh(ample(), req);
     EXPECT_EQ(res.Mode, "fallback");
     EXPECT_FALSE(res.Stale);
     EXPECT_LE(res.Malformed, maxMalformedWarnings);
@@ -297,7 +291,7 @@ TEST(MirrorFaultTest, MirrorCutShortWhileReadIsReadAgainWhenWhole) {
     req.Targets = {"j1"};
     req.LastSeq["j1"] = last;
     req.KnownJobs.emplace_back();
-    RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, req);
+    RefreshResult res = q.Refresh(ample(), req);
     std::vector<std::string> want;
     for (std::int64_t seq = last + 1; seq <= lines; ++seq)
       want.push_back("m" + std::to_string(seq));
@@ -306,6 +300,20 @@ TEST(MirrorFaultTest, MirrorCutShortWhileReadIsReadAgainWhenWhole) {
   }
   RecordProperty("passes", passes);
   RecordProperty("passes that met a cut file", static_cast<int>(cutPasses));
+}
+
+// The bytes this process has read through read(2) and its kin so far
+// ("rchar" of /proc/self/io): a count that tells a tail read from a read of
+// the whole file without timing either.
+std::int64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
 }
 
 // A sparse file of the given size whose last bytes are `end`.
@@ -329,7 +337,7 @@ TEST(HugeFileTest, TailsOfFilesPastTwoAndFourGiB) {
     testing::TempDir dir;
     const std::string log = dir.Join("out.log");
     sparseFile(log, size, "partial\nlast-1\nlast\n");
-    const auto start = steady_clock::now();
+    const std::int64_t readBefore = bytesReadSoFar();
     LogTail tail = ReadLogTail(log, 65536, 200);
     EXPECT_FALSE(tail.Err.has_value()) << tail.Err->message();
     EXPECT_THAT(tail.Lines, ElementsAre("last-1", "last"));
@@ -343,7 +351,7 @@ TEST(HugeFileTest, TailsOfFilesPastTwoAndFourGiB) {
     for (const Event& e : readJSONLTail(mirror, 0, malformed)) seqs.push_back(e.Seq);
     EXPECT_THAT(seqs, ElementsAre(41, 42));
     EXPECT_EQ(malformed, 0);
-    EXPECT_LT(steady_clock::now() - start, hangBound);
+    EXPECT_LT(bytesReadSoFar() - readBefore, 4 << 20) << "read only near the ends";
   }
 }
 
@@ -354,11 +362,13 @@ std::string numbered(std::int64_t n) {
   return buf;
 }
 
-// A log that gains a line every millisecond while its tail is read again
-// and again, once bounded by bytes and once by lines: every read gives
-// consecutive whole lines from the file's end (the last one may still be
-// half written), within both limits, never going back.
-TEST(GrowingFileTest, TailOfALogGrowingEveryMillisecond) {
+// A log that keeps gaining lines while its tail is read again and again,
+// once bounded by bytes and once by lines: every read gives consecutive
+// whole lines from the file's end (the last one may still be half written),
+// within both limits, never going back. The writer waits for a read after
+// every few lines, so the reads meet the file at many sizes however the two
+// threads are scheduled.
+TEST(GrowingFileTest, TailOfAGrowingLog) {
   testing::TempDir dir;
   const std::string path = dir.Join("out.log");
   std::ofstream(path).close();
@@ -371,26 +381,33 @@ TEST(GrowingFileTest, TailOfALogGrowingEveryMillisecond) {
   // drop; the second through the line limit.
   const Limits limits[] = {{4096, 1000}, {65536, 50}};
 
+  // Well past the byte limit of 4096, so the file outgrows it mid-way.
+  constexpr std::int64_t lineCount = 1200;
+  constexpr std::int64_t linesPerRead = 7;
   std::atomic<bool> stop{false};
   std::atomic<std::int64_t> written{0};
+  std::atomic<int> reads{0};
   std::thread writer([&] {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-    if (fd < 0) return;
-    for (std::int64_t n = 0; !stop.load(); ++n) {
-      const std::string line = numbered(n) + "\n";
-      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-      written = n + 1;
-      std::this_thread::sleep_for(1ms);
+    if (fd >= 0) {
+      for (std::int64_t n = 0; n < lineCount && !stop.load(); ++n) {
+        const std::string line = numbered(n) + "\n";
+        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+        written = n + 1;
+        if (n % linesPerRead == 0) {
+          const int seen = reads.load();
+          while (reads.load() == seen && !stop.load()) std::this_thread::yield();
+        }
+      }
+      ::close(fd);
     }
-    ::close(fd);
+    stop = true;
   });
   StoppedOnExit stopWriter(stop, writer);
 
-  int reads = 0;
   std::int64_t lastSeen = -1;
-  const auto until = steady_clock::now() + 1s;
-  while (steady_clock::now() < until) {
-    const Limits& lim = limits[reads % 2];
+  while (!stop.load()) {
+    const Limits& lim = limits[reads.load() % 2];
     const LogTail tail = ReadLogTail(path, lim.bytes, lim.lines);
     ++reads;
     ASSERT_FALSE(tail.Err.has_value()) << tail.Err->message();
@@ -408,7 +425,8 @@ TEST(GrowingFileTest, TailOfALogGrowingEveryMillisecond) {
       whole.pop_back();
     }
     for (std::size_t i = 0; i < whole.size(); ++i) {
-      ASSERT_EQ(whole[i], numbered(first + static_cast<std::int64_t>(i))) << "read " << reads;
+      ASSERT_EQ(whole[i], numbered(first + static_cast<std::int64_t>(i)))
+          << "read " << reads.load();
     }
     if (whole.empty()) continue;
     const std::int64_t last = first + static_cast<std::int64_t>(whole.size()) - 1;
@@ -418,7 +436,7 @@ TEST(GrowingFileTest, TailOfALogGrowingEveryMillisecond) {
   }
   stopWriter.Stop();
   const std::int64_t total = written.load();
-  ASSERT_GT(total, 4096 / lineBytes) << "the log never outgrew the byte limit";
+  ASSERT_EQ(total, lineCount);
   for (const Limits& lim : limits) {
     const LogTail final = ReadLogTail(path, lim.bytes, lim.lines);
     const std::int64_t fit = std::min(lim.lines, lim.bytes / lineBytes);
@@ -426,8 +444,8 @@ TEST(GrowingFileTest, TailOfALogGrowingEveryMillisecond) {
     EXPECT_EQ(final.Lines.front(), numbered(total - fit));
     EXPECT_EQ(final.Lines.back(), numbered(total - 1));
   }
-  EXPECT_GT(reads, 10);
-  RecordProperty("reads", reads);
+  EXPECT_GE(reads.load(), lineCount / linesPerRead);
+  RecordProperty("reads", reads.load());
   RecordProperty("lines written", static_cast<int>(total));
 }
 

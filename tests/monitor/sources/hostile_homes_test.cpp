@@ -16,6 +16,7 @@
 
 #include "fixtures/assert_ok.h"
 #include "fixtures/state_home.h"
+#include "fixtures/statement_probe.h"
 #include "monitor/sources/querier.h"
 #include "monitor/sources/remote_reader.h"
 #include "monitor/sources/remote_shadows.h"
@@ -24,33 +25,34 @@
 namespace orvik::monitor {
 namespace {
 
+using testing_ids::ample;
 using testing_ids::eventIDs;
 using testing_ids::ids;
 
 using namespace std::chrono_literals;
-using std::chrono::steady_clock;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::FailsWith;
 using testing::JournalMode;
 using testing::StateHome;
 
-constexpr auto passDeadline = 800ms;
-// A hang guard, not a timing assertion.
-constexpr auto hangBound = 3s;
+// remote_shadows as a view whose rows never end; when probed, each row calls
+// in_flight() (fixtures/statement_probe.h).
+std::string endlessShadows(bool probed) {
+  return std::string(
+             "CREATE VIEW remote_shadows AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+             "i+1 FROM n") +
+         (probed ? " WHERE in_flight()" : "") +
+         ") SELECT 'r' remote_id, 'rj'||i remote_job_id, 'running' status, '{}' payload_json, "
+         "printf('%020d', i) created_at, 'u' updated_at, 1 state_epoch, NULL suppressed_at, "
+         "NULL superseded_at FROM n";
+}
 
-// remote_shadows as a view whose rows never end.
-constexpr const char* endlessShadows =
-    "CREATE VIEW remote_shadows AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n) "
-    "SELECT 'r' remote_id, 'rj'||i remote_job_id, 'running' status, '{}' payload_json, "
-    "printf('%020d', i) created_at, 'u' updated_at, 1 state_epoch, NULL suppressed_at, "
-    "NULL superseded_at FROM n";
-
-void writeEndlessRemote(StateHome& home) {
+void writeEndlessRemote(StateHome& home, bool probed = false) {
   ASSERT_TRUE(testing::ExecSQLFile(home.remotePath(),
                                    std::string("CREATE TABLE remotes (remote_id TEXT, state_epoch "
                                                "INTEGER); INSERT INTO remotes VALUES ('r', 1);") +
-                                       endlessShadows)
+                                       endlessShadows(probed))
                   .ok());
 }
 
@@ -76,9 +78,7 @@ TEST(HostileRemoteTest, EndlessRemoteNeverCostsTheLocalRead) {
   cfg.RemoteQueryTimeout = 100ms;
   Querier q(cfg);
   for (int pass = 0; pass < 2; ++pass) {
-    auto start = steady_clock::now();
-    RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, targetJ1());
-    EXPECT_LT(steady_clock::now() - start, hangBound);
+    RefreshResult res = q.Refresh(ample(), targetJ1());
     EXPECT_FALSE(res.Stale);
     EXPECT_EQ(res.Mode, "sqlite");
     EXPECT_TRUE(res.JobsOK);
@@ -89,21 +89,21 @@ TEST(HostileRemoteTest, EndlessRemoteNeverCostsTheLocalRead) {
   }
 }
 
-// Close reaches a remote read that has time left and stops it at once.
+// Close reaches a remote read that is inside its endless statement with
+// time left, and stops it: without Close the read would last an hour.
 TEST(HostileRemoteTest, CloseInterruptsTheRemoteRead) {
   testing::TempDir dir;
   StateHome home(dir.path());
-  writeEndlessRemote(home);
+  testing::StatementProbe probe;
+  writeEndlessRemote(home, /*probed=*/true);
   Config cfg = home.config();
-  cfg.RemoteQueryTimeout = 60s;
+  cfg.RemoteQueryTimeout = 1h;
   RemoteShadowReader reader(cfg);
   RefreshResult res;
-  auto start = steady_clock::now();
   std::thread pass([&] { reader.ReadInto(res); });
-  std::this_thread::sleep_for(100ms);
+  probe.WaitUntilCalled();
   reader.Close();
   pass.join();
-  EXPECT_LT(steady_clock::now() - start, hangBound);
   EXPECT_EQ(res.Warnings, 1);
   EXPECT_TRUE(res.Jobs.empty());
 
@@ -153,7 +153,7 @@ TEST(HostileRemoteTest, ShadowsAreBoundedNewestFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
-    auto read = LoadRemoteShadows(home.remotePath(), c.limit, steady_clock::now() + passDeadline);
+    auto read = LoadRemoteShadows(home.remotePath(), c.limit, ample());
     ORVIK_ASSERT_OK(read);
     std::vector<std::string> got;
     for (const ShadowRow& r : read->Rows) got.push_back(r.JobID);
@@ -161,8 +161,7 @@ TEST(HostileRemoteTest, ShadowsAreBoundedNewestFirst) {
     EXPECT_EQ(read->LeftOut, c.leftOut);
   }
 
-  auto uncounted =
-      LoadRemoteShadows(home.remotePath(), 3, steady_clock::now() + passDeadline, nullptr);
+  auto uncounted = LoadRemoteShadows(home.remotePath(), 3, ample(), nullptr);
   ORVIK_ASSERT_OK(uncounted);
   EXPECT_EQ(uncounted->Rows.size(), 3u);
   EXPECT_EQ(uncounted->LeftOut, LeftOutUnknown);
@@ -174,7 +173,7 @@ TEST(HostileRemoteTest, ShadowsAreBoundedNewestFirst) {
   Config cfg = home.config();
   cfg.JobLimit = 2;
   Querier q(cfg);
-  RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, {});
+  RefreshResult res = q.Refresh(ample(), {});
   EXPECT_THAT(ids(res.Jobs), ElementsAre("j1", "t1", "t2"));
   EXPECT_EQ(res.RemoteLeftOut, 5);
   EXPECT_EQ(res.Warnings, 0);
@@ -217,7 +216,7 @@ TEST(HostileWALTest, UnreadCommitsAreAWarningOnEveryPass) {
   const auto before = testing::SnapshotDir(dir.path());
   Querier q(home.config());
   for (int pass = 0; pass < 2; ++pass) {
-    RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, {});
+    RefreshResult res = q.Refresh(ample(), {});
     EXPECT_THAT(ids(res.Jobs), ElementsAre("j1", "j2", "rj1")) << "the committed rows stay unseen";
     EXPECT_EQ(res.Warnings, 2);
   }
@@ -226,7 +225,7 @@ TEST(HostileWALTest, UnreadCommitsAreAWarningOnEveryPass) {
   // Only the log header left: nothing unseen, no warning.
   std::filesystem::resize_file(home.dbPath() + "-wal", 32);
   std::filesystem::remove(home.remotePath() + "-wal");
-  RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, {});
+  RefreshResult res = q.Refresh(ample(), {});
   EXPECT_EQ(res.Warnings, 0);
   EXPECT_THAT(ids(res.Jobs), ElementsAre("j1", "j2", "rj1"));
 }
@@ -241,7 +240,7 @@ TEST(HostileDataTest, ValuesThatReadLikeLocksAreNotBusy) {
     writeLocalJobs(home);
     ORVIK_ASSERT_OK(home.ExecJobsDB("UPDATE jobs SET pid = '" + value + "' WHERE job_id = 'j2'"));
     Querier q(home.config());
-    RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, targetJ1());
+    RefreshResult res = q.Refresh(ample(), targetJ1());
     EXPECT_FALSE(res.Stale);
     EXPECT_FALSE(res.Fallback);
     EXPECT_EQ(res.Mode, "sqlite");

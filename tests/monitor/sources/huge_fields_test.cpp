@@ -16,7 +16,6 @@
 namespace orvik::monitor {
 namespace {
 
-using std::chrono::steady_clock;
 using testing::StateHome;
 using testing::TempDir;
 
@@ -66,7 +65,7 @@ TEST(HugeFields, APassKeepsWhatAScreenCanShowOfEachText) {
   Querier q(home.config());
   RefreshRequest req;
   req.Targets = {"big"};
-  const RefreshResult res = q.Refresh(steady_clock::now() + std::chrono::seconds(5), req);
+  const RefreshResult res = q.Refresh(NoDeadline, req);
   ASSERT_TRUE(res.JobsOK);
   ASSERT_EQ(res.Jobs.size(), 2u);
   const JobSummary& b = res.Jobs[0];

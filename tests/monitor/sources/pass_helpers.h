@@ -1,9 +1,10 @@
 #pragma once
-// What the source tests share: the ids in a refresh result, and the event
-// mirror a fallback pass reads.
+// What the source tests share: the deadline of a read meant to finish, the
+// ids in a refresh result, and the event mirror a fallback pass reads.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "monitor/sources/querier.h"
 
 namespace orvik::monitor::testing_ids {
+
+// The deadline of a read that is meant to finish: far enough that no load on
+// the machine reaches it, so a pass that fails or comes back stale did so
+// for its own reason. A read that never ends is caught by the test's own
+// time-out, not by a clock here.
+inline Deadline ample() {
+  return std::chrono::steady_clock::now() + std::chrono::hours(1);
+}
 
 inline std::vector<std::string> ids(const std::vector<JobSummary>& jobs) {
   std::vector<std::string> out;

@@ -14,14 +14,15 @@
 
 #include "fixtures/assert_ok.h"
 #include "fixtures/state_home.h"
+#include "fixtures/statement_probe.h"
 
 namespace orvik::monitor {
 namespace {
 
+using testing_ids::ample;
 using testing_ids::ids;
 
 using namespace std::chrono_literals;
-using std::chrono::steady_clock;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing::FailsWith;
@@ -29,12 +30,6 @@ using ::testing::IsEmpty;
 using testing::JobRow;
 using testing::JournalMode;
 using testing::StateHome;
-
-constexpr auto hangBound = 3s;
-
-Deadline soon() {
-  return steady_clock::now() + 800ms;
-}
 
 RefreshRequest request(std::vector<std::string> targets, SeqMap lastSeq = {}) {
   RefreshRequest req;
@@ -48,7 +43,7 @@ class QuerierTest : public ::testing::Test {
   void SetUp() override { ORVIK_ASSERT_OK(home.CreateJobsDB()); }
 
   std::shared_ptr<ReadOnlyDB> connect(Querier& q) {
-    auto db = q.open(soon());
+    auto db = q.open(ample());
     EXPECT_TRUE(db.ok()) << db.error().message();
     return db.ok() ? *db : nullptr;
   }
@@ -80,7 +75,7 @@ TEST_F(QuerierTest, JobsComeActiveFirstThenNewestFirst) {
     auto db = connect(q);
     ASSERT_TRUE(db);
     RefreshResult res;
-    ORVIK_ASSERT_OK(q.loadJobs(soon(), *db, res));
+    ORVIK_ASSERT_OK(q.loadJobs(ample(), *db, res));
     EXPECT_TRUE(res.JobsOK);
     std::vector<std::string> want = {"run-new",  "orphan",   "run-old",
                                      "done-new", "done-tie", "done-old"};
@@ -115,7 +110,7 @@ TEST_F(QuerierTest, JobRowBecomesSummary) {
   auto db = connect(q);
   ASSERT_TRUE(db);
   RefreshResult res;
-  ORVIK_ASSERT_OK(q.loadJobs(soon(), *db, res));
+  ORVIK_ASSERT_OK(q.loadJobs(ample(), *db, res));
   ASSERT_EQ(res.Jobs.size(), 2u);
   JobSummary want;
   want.JobID = "full";
@@ -170,7 +165,7 @@ TEST_F(QuerierTest, TagsThatAreNotTextArraysGiveNoTags) {
   auto db = connect(q);
   ASSERT_TRUE(db);
   RefreshResult res;
-  ORVIK_ASSERT_OK(q.loadJobs(soon(), *db, res));
+  ORVIK_ASSERT_OK(q.loadJobs(ample(), *db, res));
   ASSERT_EQ(res.Jobs.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(res.Jobs[i].Tags, cases[i].second) << cases[i].first;
@@ -212,7 +207,7 @@ TEST_F(QuerierTest, UnreadableJobRowIsLeftOutAndCounted) {
     auto db = connect(q);
     ASSERT_TRUE(db);
     RefreshResult res;
-    ORVIK_ASSERT_OK(q.loadJobs(soon(), *db, res));
+    ORVIK_ASSERT_OK(q.loadJobs(ample(), *db, res));
     EXPECT_TRUE(res.JobsOK);
     EXPECT_THAT(ids(res.Jobs), ElementsAre("good", "older"));
     EXPECT_EQ(res.Warnings, 1);
@@ -227,7 +222,7 @@ TEST_F(QuerierTest, EventsAfterLastSeqInOrder) {
   ASSERT_TRUE(db);
   RefreshRequest req = request({"j1", "j2", "none"}, {{"j1", 10}, {"j2", 2}});
   RefreshResult res;
-  ORVIK_ASSERT_OK(q.loadEvents(soon(), *db, req, res));
+  ORVIK_ASSERT_OK(q.loadEvents(ample(), *db, req, res));
   ASSERT_EQ(res.Events.size(), 1u) << "only jobs with new events get an entry";
   std::vector<std::int64_t> seqs;
   for (const Event& e : res.Events["j1"]) seqs.push_back(e.Seq);
@@ -255,7 +250,7 @@ TEST_F(QuerierTest, EventRowBecomesEvent) {
   ASSERT_TRUE(db);
   RefreshRequest req = request({"j1"});
   RefreshResult res;
-  ORVIK_ASSERT_OK(q.loadEvents(soon(), *db, req, res));
+  ORVIK_ASSERT_OK(q.loadEvents(ample(), *db, req, res));
   const std::vector<Event>& ev = res.Events["j1"];
   ASSERT_EQ(ev.size(), 6u);
   Event want;
@@ -292,7 +287,7 @@ TEST_F(QuerierTest, LongHistoryArrivesInBatches) {
   std::vector<std::size_t> points;
   for (int pass = 0; pass < 4; ++pass) {
     RefreshResult res;
-    ORVIK_ASSERT_OK(q.loadEvents(soon(), *db, req, res));
+    ORVIK_ASSERT_OK(q.loadEvents(ample(), *db, req, res));
     points.push_back(res.Points[SeriesKey{"j1", "loss"}].size());
     if (res.LastSeq.count("j1")) req.LastSeq["j1"] = res.LastSeq["j1"];
   }
@@ -330,7 +325,7 @@ TEST_F(QuerierTest, UnreadableEventRowFailsTheWholeLoad) {
     RefreshRequest req = request({"a", "b"});
     RefreshResult res;
     res.Warnings = 7;
-    Status s = q.loadEvents(soon(), *db, req, res);
+    Status s = q.loadEvents(ample(), *db, req, res);
     EXPECT_THAT(s, FailsWith(c.column));
     EXPECT_FALSE(isBusy(s));
     EXPECT_TRUE(res.Events.empty());
@@ -347,7 +342,7 @@ TEST_F(QuerierTest, UnreadableEventRowFailsTheWholeLoad) {
   auto db = connect(q);
   ASSERT_TRUE(db);
   RefreshResult res;
-  EXPECT_THAT(q.loadEvents(soon(), *db, request({"b"}), res), FailsWith("seq"));
+  EXPECT_THAT(q.loadEvents(ample(), *db, request({"b"}), res), FailsWith("seq"));
 }
 
 TEST(IsBusyTest, SortsLocksAndDeadlinesFromFailures) {
@@ -373,23 +368,23 @@ TEST(IsBusyTest, SortsLocksAndDeadlinesFromFailures) {
 TEST_F(QuerierTest, OpenIsRetriedUntilItSucceedsThenKept) {
   std::filesystem::remove(home.dbPath());
   Querier q(home.config());
-  auto missing = q.open(soon());
+  auto missing = q.open(ample());
   EXPECT_THAT(missing, FailsWith("unable to open database file"));
   EXPECT_FALSE(isBusy(missing.error()));
   EXPECT_FALSE(std::filesystem::exists(home.dbPath())) << "opening must not create the file";
 
   ORVIK_ASSERT_OK(home.CreateJobsDB(JournalMode::Rollback));
-  auto first = q.open(soon());
+  auto first = q.open(ample());
   ORVIK_ASSERT_OK(first);
-  auto second = q.open(soon());
+  auto second = q.open(ample());
   ORVIK_ASSERT_OK(second);
   EXPECT_EQ(first->get(), second->get());
 
   // Query failures leave the connection in place.
   ORVIK_ASSERT_OK(home.ExecJobsDB("DROP TABLE jobs"));
   RefreshResult res;
-  EXPECT_THAT(q.loadJobs(soon(), **second, res), FailsWith("no such table: jobs"));
-  auto third = q.open(soon());
+  EXPECT_THAT(q.loadJobs(ample(), **second, res), FailsWith("no such table: jobs"));
+  auto third = q.open(ample());
   ORVIK_ASSERT_OK(third);
   EXPECT_EQ(first->get(), third->get());
 }
@@ -399,17 +394,17 @@ TEST_F(QuerierTest, OpenIsRetriedUntilItSucceedsThenKept) {
 TEST_F(QuerierTest, ReplacedOrDeletedDatabaseIsNotReadOnThroughTheOldFile) {
   ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("old")));
   Querier q(home.config());
-  EXPECT_THAT(ids(q.Refresh(soon(), {}).Jobs), ElementsAre("old"));
+  EXPECT_THAT(ids(q.Refresh(ample(), {}).Jobs), ElementsAre("old"));
 
   StateHome next(dir.Join("next"));
   ORVIK_ASSERT_OK(next.WriteFile("keep", ""));
   ORVIK_ASSERT_OK(next.CreateJobsDB());
   ORVIK_ASSERT_OK(next.AddJob(testing::MakeJob("new")));
   std::filesystem::rename(next.dbPath(), home.dbPath());
-  EXPECT_THAT(ids(q.Refresh(soon(), {}).Jobs), ElementsAre("new"));
+  EXPECT_THAT(ids(q.Refresh(ample(), {}).Jobs), ElementsAre("new"));
 
   std::filesystem::remove(home.dbPath());
-  RefreshResult gone = q.Refresh(soon(), {});
+  RefreshResult gone = q.Refresh(ample(), {});
   EXPECT_EQ(gone.Mode, "fallback");
   EXPECT_FALSE(gone.Stale);
 }
@@ -417,35 +412,35 @@ TEST_F(QuerierTest, ReplacedOrDeletedDatabaseIsNotReadOnThroughTheOldFile) {
 TEST_F(QuerierTest, CloseIsFinalAndIdempotent) {
   ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("j1")));
   Querier q(home.config());
-  EXPECT_TRUE(q.Refresh(soon(), {}).JobsOK);
+  EXPECT_TRUE(q.Refresh(ample(), {}).JobsOK);
   q.Close();
   q.Close();
-  RefreshResult after = q.Refresh(soon(), {});
+  RefreshResult after = q.Refresh(ample(), {});
   EXPECT_TRUE(after.Stale);
   EXPECT_FALSE(after.JobsOK);
   EXPECT_EQ(after.Mode, "sqlite");
 }
 
-// Close arrives while a pass is inside a statement that would otherwise run
-// until its deadline: the pass stops promptly and nothing is used after it
-// was freed.
+// Close arrives while a pass is inside a statement that would otherwise never
+// end: the pass stops and nothing is used after it was freed.
 TEST_F(QuerierTest, CloseDuringAPassStopsIt) {
+  testing::StatementProbe probe;
   ORVIK_ASSERT_OK(home.ExecJobsDB(
       "DROP TABLE jobs; CREATE VIEW jobs AS SELECT * FROM (WITH RECURSIVE c(x) AS (SELECT 1 "
-      "UNION ALL SELECT x + 1 FROM c) SELECT 'j' || x AS job_id, '' AS name, '' AS command, "
+      "UNION ALL SELECT x + 1 FROM c WHERE in_flight()) SELECT 'j' || x AS job_id, '' AS name, '' "
+      "AS command, "
       "'completed' AS status, NULL AS pid, NULL AS worker_pid, NULL AS stop_requested_at, '' "
       "AS created_at, '' AS updated_at, NULL AS exit_code, NULL AS started_at, NULL AS "
       "ended_at, '[]' AS tags_json, NULL AS notes, NULL AS run_json, '' AS stdout_path, '' AS "
       "stderr_path, '' AS events_path FROM c)"));
   auto q = NewQuerier(home.config());
-  // Far deadline: only Close can end this pass early.
+  // No deadline: only Close can end this pass, and a Close that did not
+  // would leave the test hanging.
   RefreshResult res;
-  auto start = steady_clock::now();
-  std::thread pass([&] { res = q->Refresh(steady_clock::now() + 60s, {}); });
-  std::this_thread::sleep_for(200ms);
+  std::thread pass([&] { res = q->Refresh(NoDeadline, {}); });
+  probe.WaitUntilCalled();
   q->Close();
   pass.join();
-  EXPECT_LT(steady_clock::now() - start, hangBound);
   EXPECT_TRUE(res.Stale);
   EXPECT_FALSE(res.JobsOK);
 }
@@ -466,7 +461,7 @@ TEST(QuerierWALTest, ReadingLeavesTheHomeAsItWasAndSeesALaterWriter) {
     Querier q(home.config());
     RefreshRequest req = request({"j1"});
     for (int pass = 0; pass < 2; ++pass) {
-      RefreshResult res = q.Refresh(soon(), req);
+      RefreshResult res = q.Refresh(ample(), req);
       EXPECT_EQ(res.Mode, "sqlite");
       EXPECT_THAT(ids(res.Jobs), ElementsAre("j1", "rj1"));
       EXPECT_EQ(res.Events["j1"].size(), 5u);
@@ -478,7 +473,7 @@ TEST(QuerierWALTest, ReadingLeavesTheHomeAsItWasAndSeesALaterWriter) {
     ORVIK_ASSERT_OK(testing::InsertJobs(writer, {testing::MakeJob("j2", "running")}));
     ORVIK_ASSERT_OK(testing::InsertEvents(writer, {testing::MakeEvent("j1", 6)}));
     req.LastSeq["j1"] = 5;
-    RefreshResult res = q.Refresh(soon(), req);
+    RefreshResult res = q.Refresh(ample(), req);
     EXPECT_FALSE(res.Stale);
     EXPECT_THAT(ids(res.Jobs), ElementsAre("j1", "j2", "rj1"));
     ASSERT_EQ(res.Events["j1"].size(), 1u);

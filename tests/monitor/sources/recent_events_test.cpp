@@ -34,11 +34,11 @@ class RecentEventsTest : public ::testing::Test {
   // The jobs of one job load, by id.
   std::map<std::string, JobSummary> load() {
     Querier q(home.config());
-    auto db = q.open(std::chrono::steady_clock::now() + 800ms);
+    auto db = q.open(NoDeadline);
     EXPECT_TRUE(db.ok());
     RefreshResult res;
     if (!db.ok()) return {};
-    Status s = q.loadJobs(std::chrono::steady_clock::now() + 800ms, **db, res);
+    Status s = q.loadJobs(NoDeadline, **db, res);
     EXPECT_TRUE(s.ok()) << s.error().message();
     std::map<std::string, JobSummary> out;
     for (const JobSummary& j : res.Jobs) out[j.JobID] = j;

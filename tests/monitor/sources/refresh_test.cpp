@@ -16,29 +16,21 @@
 #include "fixtures/assert_ok.h"
 #include "fixtures/db_lock.h"
 #include "fixtures/state_home.h"
+#include "fixtures/statement_probe.h"
 #include "monitor/sources/querier.h"
 #include "pass_helpers.h"
 
 namespace orvik::monitor {
 namespace {
 
+using testing_ids::ample;
 using testing_ids::eventIDs;
 using testing_ids::ids;
 
 using namespace std::chrono_literals;
-using std::chrono::steady_clock;
 using ::testing::ElementsAreArray;
 using testing::JournalMode;
 using testing::StateHome;
-
-constexpr auto passDeadline = 800ms;
-constexpr auto hangBound = 3s;
-
-// A scalar that never finishes: a column defined by it makes every
-// statement that reads the column run until its deadline, while statements
-// that do not read it stay fast.
-constexpr const char* endless =
-    "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c)";
 
 // The database jobs j1 (running) and j2, j1's events 1..3 ("j1-<seq>"), the
 // mirror of j1 with events 1..4 ("m<seq>"), and one shadow without status.
@@ -69,15 +61,14 @@ void breakEvents(StateHome& home) {
   ASSERT_TRUE(home.ExecJobsDB("ALTER TABLE events DROP COLUMN source").ok());
 }
 
-// events becomes a view whose data never finishes computing: event counts,
-// which read only ids and seqs, stay fast; the event query runs into the
-// deadline.
-void slowEvents(StateHome& home) {
-  ASSERT_TRUE(home.ExecJobsDB(std::string("ALTER TABLE events RENAME TO events_data;"
-                                          "CREATE VIEW events AS SELECT event_id, job_id, seq, "
-                                          "type, level, message, ") +
-                              endless +
-                              " AS data_json, source, created_at "
+// events becomes a view whose data meets a lock (locked_now() of
+// fixtures/statement_probe.h): event counts, which read only ids and seqs,
+// go through; the event query is busy, as one that runs into its deadline
+// is.
+void busyEvents(StateHome& home) {
+  ASSERT_TRUE(home.ExecJobsDB("ALTER TABLE events RENAME TO events_data;"
+                              "CREATE VIEW events AS SELECT event_id, job_id, seq, type, level, "
+                              "message, locked_now() AS data_json, source, created_at "
                               "FROM events_data")
                   .ok());
 }
@@ -152,7 +143,7 @@ std::vector<Row> rows() {
        [](StateHome& h, Querier& q) {
          // The first pass opens and keeps the connection; the lock comes
          // between two passes.
-         RefreshResult first = q.Refresh(steady_clock::now() + passDeadline, {});
+         RefreshResult first = q.Refresh(ample(), {});
          EXPECT_TRUE(first.JobsOK);
          return holdLock(h);
        },
@@ -183,7 +174,7 @@ std::vector<Row> rows() {
        true, Want{.fallback = true, .mode = "fallback", .jobs = {"rj1"}, .events = mirrorEvents}},
       {"jobs loaded, event load busy",
        [](StateHome& h, Querier&) {
-         slowEvents(h);
+         busyEvents(h);
          return std::shared_ptr<void>();
        },
        true, Want{.stale = true, .jobsOK = true, .jobs = {"j1", "j2", "rj1"}},
@@ -203,7 +194,7 @@ std::vector<Row> rows() {
       {"job load failed otherwise, event load busy",
        [](StateHome& h, Querier&) {
          breakJobs(h);
-         slowEvents(h);
+         busyEvents(h);
          return std::shared_ptr<void>();
        },
        true,
@@ -219,6 +210,7 @@ std::vector<Row> rows() {
 class RefreshOutcomeTest : public ::testing::TestWithParam<JournalMode> {};
 
 TEST_P(RefreshOutcomeTest, EveryWayAPassCanEnd) {
+  testing::StatementProbe probe;
   for (const Row& row : rows()) {
     for (bool withTargets : {true, false}) {
       SCOPED_TRACE(row.name + (withTargets ? "" : ", no targets"));
@@ -234,9 +226,7 @@ TEST_P(RefreshOutcomeTest, EveryWayAPassCanEnd) {
         req.KnownJobs.emplace_back();
         req.KnownJobs.back().JobID = "known";
       }
-      auto start = steady_clock::now();
-      RefreshResult res = q.Refresh(start + passDeadline, req);
-      EXPECT_LT(steady_clock::now() - start, hangBound);
+      RefreshResult res = q.Refresh(ample(), req);
 
       const Want& w = withTargets ? row.want : row.withoutTargets.value_or(row.want);
       EXPECT_EQ(res.Stale, w.stale);
@@ -273,7 +263,7 @@ TEST(RefreshTest, ShadowsFollowDatabaseJobs) {
   StateHome home(dir.path());
   buildHome(home, JournalMode::Rollback);
   Querier q(home.config());
-  RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, {});
+  RefreshResult res = q.Refresh(ample(), {});
   ASSERT_EQ(res.Jobs.size(), 3u);
   EXPECT_FALSE(res.Jobs[0].Shadow);
   EXPECT_FALSE(res.Jobs[1].Shadow);
@@ -316,7 +306,7 @@ TEST(RefreshTest, RemoteDatabaseProblemsAreOneWarning) {
     buildHome(home, JournalMode::Rollback);
     c.damage(home);
     Querier q(home.config());
-    RefreshResult res = q.Refresh(steady_clock::now() + passDeadline, {});
+    RefreshResult res = q.Refresh(ample(), {});
     EXPECT_EQ(res.Warnings, c.warnings);
     EXPECT_TRUE(res.JobsOK);
     EXPECT_THAT(ids(res.Jobs), ElementsAreArray({"j1", "j2"}));
@@ -379,9 +369,7 @@ TEST(RefreshTest, DamagedJobDatabaseFallsBackAndStaysUntouched) {
       Querier q(home.config());
       RefreshRequest req;
       req.Targets = {"j1"};
-      auto start = steady_clock::now();
-      RefreshResult res = q.Refresh(start + passDeadline, req);
-      EXPECT_LT(steady_clock::now() - start, hangBound);
+      RefreshResult res = q.Refresh(ample(), req);
       EXPECT_FALSE(res.Stale);
       EXPECT_TRUE(res.Fallback);
       EXPECT_EQ(res.Mode, "fallback");
@@ -400,18 +388,18 @@ TEST(RefreshTest, LaterPassesPickUpARecoveredDatabase) {
   RefreshRequest req;
   req.Targets = {"j1"};
 
-  RefreshResult first = q.Refresh(steady_clock::now() + passDeadline, req);
+  RefreshResult first = q.Refresh(ample(), req);
   EXPECT_EQ(first.Mode, "fallback");
   EXPECT_TRUE(first.Empty);
 
   buildHome(home, JournalMode::Rollback);
   auto lock = testing::DBLock::Hold(home.dbPath());
   ORVIK_ASSERT_OK(lock);
-  RefreshResult locked = q.Refresh(steady_clock::now() + passDeadline, req);
+  RefreshResult locked = q.Refresh(ample(), req);
   EXPECT_TRUE(locked.Stale);
   (*lock)->Release();
 
-  RefreshResult ok = q.Refresh(steady_clock::now() + passDeadline, req);
+  RefreshResult ok = q.Refresh(ample(), req);
   EXPECT_FALSE(ok.Stale);
   EXPECT_EQ(ok.Mode, "sqlite");
   EXPECT_THAT(eventIDs(ok, "j1"), ElementsAreArray(dbEvents));

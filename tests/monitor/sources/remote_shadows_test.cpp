@@ -220,13 +220,17 @@ TEST_F(RemoteShadowsTest, BrokenDatabasesFail) {
   }
 }
 
-// No busy time-out: a locked remote database fails at once.
-TEST_F(RemoteShadowsTest, LockedDatabaseFailsAtOnce) {
+// A locked remote database fails with the lock's own error, as a busy
+// condition. It is opened with no busy time-out; that such a connection
+// does not wait at all is shown with a fake clock in the ReadOnlyDB tests.
+TEST_F(RemoteShadowsTest, LockedDatabaseFailsAsBusy) {
   auto lock = testing::DBLock::Hold(home.remotePath());
   ORVIK_ASSERT_OK(lock);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_THAT(loadAll(home.remotePath()), FailsWith("database is locked"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  auto read = loadAll(home.remotePath());
+  EXPECT_THAT(read, FailsWith("database is locked"));
+  if (!read.ok()) {
+    EXPECT_EQ(read.error().kind(), ErrorKind::Busy);
+  }
 }
 
 TEST(RemoteShadowsWALTest, UnopenedWALDatabaseIsReadWithoutTrace) {
