@@ -133,7 +133,9 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
       anySame = true;
     }
   }
-  if (!anySame) return false;
+  // Nothing kept: the line is erased and written whole, still with its
+  // styling set in one sequence wherever it changes.
+  const bool whole = !anySame;
 
   // Runs of dirty cells, each written where it stands: a clean cell is never
   // written again. Between two runs on the row the cursor steps forward, and
@@ -151,6 +153,11 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
   std::string body;
   std::size_t cursor = SIZE_MAX;  // the column after the last write
   std::size_t pen = 0;            // the styling the terminal has in force
+  if (whole) {
+    AppendMoveTo(body, row, 0);
+    body.append(kEraseLine);
+    cursor = 0;
+  }
   for (const run& r : runs) {
     const cell& first = after.cells[r.first];
     const cell& last = after.cells[r.last];
@@ -159,13 +166,18 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
     } else if (cursor != first.col) {
       AppendMoveTo(body, row, first.col);
     }
-    if (first.state != pen) states.appendSwitch(body, pen, first.state);
-    body.append(newLine.substr(first.begin, last.end - first.begin));
-    pen = last.state;
+    // Cell by cell: a change of styling inside the run is written as the one
+    // sequence that sets it, not as the line's own sequences.
+    for (std::size_t i = r.first; i <= r.last; ++i) {
+      const cell& c = after.cells[i];
+      if (c.state != pen) states.appendSwitch(body, pen, c.state);
+      pen = c.state;
+      body.append(newLine.substr(c.begin, c.end - c.begin));
+    }
     cursor = last.col + static_cast<std::size_t>(last.width);
   }
   if (pen != 0) body.append(kSgrReset);
-  if (after.width < before.width) {
+  if (!whole && after.width < before.width) {
     if (cursor == SIZE_MAX) {
       AppendMoveTo(body, row, after.width);
     } else if (cursor < after.width) {
@@ -174,11 +186,12 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
     body.append(kEraseToEnd);
   }
 
-  // What a whole-line write would cost: move, erase, the line, reset.
-  std::string whole;
-  AppendMoveTo(whole, row, 0);
+  // What a whole-line write of the line as it stands would cost: move,
+  // erase, the line, reset.
+  std::string move;
+  AppendMoveTo(move, row, 0);
   const std::size_t wholeBytes =
-      whole.size() + kEraseLine.size() + newLine.size() + kSgrReset.size();
+      move.size() + kEraseLine.size() + newLine.size() + kSgrReset.size();
   if (body.size() >= wholeBytes) return false;
   out.append(body);
   return true;

@@ -54,6 +54,8 @@ TEST(AppendLineChange, RepaintsTheSameRowAsAWholeLineWould) {
        "ab \x1b[0;1mBOLD\x1b[0m cd ef gh ij"},
       {"wide characters move", "ab界cd ef gh ij kl", "a界bcd ef gh ij kl"},
       {"braille cells", "│⠁⠂⠄⡀⢀ ⠈⠐⠠│ tail text", "│⠁⠂⠆⡀⢀ ⠈⠐⠠│ tail text"},
+      {"nothing in common, styled", "\x1b[38;5;245m\x1b[1mabc\x1b[0m",
+       "\x1b[38;5;245m\x1b[1m\x1b[38;5;32mxyz\x1b[0m"},
   };
   for (const Case& c : cases) {
     Row expected(100), patched(100);
@@ -79,7 +81,6 @@ TEST(AppendLineChange, LeavesLinesItCannotModelToAWholeWrite) {
     std::string before, after;
   };
   const std::vector<Case> cases = {
-      {"nothing in common", "abc", "xyz"},
       {"a hyperlink sequence", "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ and text",
        "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ and test"},
       {"a tab", "a\tb and the rest", "a\tc and the rest"},
