@@ -57,15 +57,23 @@ package-check: package
 BENCH_BUILD ?= build-release
 bench: deps
 	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench orvik-demo-service
 	bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu.txt
 	IDLE_CPU_HOME=huge bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_huge.txt
 	IDLE_CPU_HOME=follow bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_follow.txt
+	bash bench/demo_bytes.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik-demo-service \
+	  $(BENCH_BUILD)/demo_bytes.txt
+	DEMO_FOLLOW=1 bash bench/demo_bytes.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik-demo-service \
+	  $(BENCH_BUILD)/demo_bytes_follow.txt
+	bash bench/paste_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/paste.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
 	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
-	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt
+	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt \
+	  --demo-bytes-file=$(BENCH_BUILD)/demo_bytes.txt \
+	  --demo-follow-bytes-file=$(BENCH_BUILD)/demo_bytes_follow.txt \
+	  --paste-file=$(BENCH_BUILD)/paste.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

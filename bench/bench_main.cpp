@@ -1,6 +1,7 @@
 // The benchmark program: runs the suite, then prints the budget table.
 //
-//   orvik_bench [benchmark flags] [--idle-cpu-file=FILE]
+//   orvik_bench [benchmark flags] [--idle-cpu-file=FILE] [--demo-bytes-file=FILE]
+//               [--demo-follow-bytes-file=FILE] [--paste-file=FILE]
 //   orvik_bench --make-idle-home=DIR     (for bench/idle_cpu.sh)
 //   orvik_bench --hold-db=FILE           keeps FILE open as a job service does,
 //                                        until stopped by a signal
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
   const std::string idleFile = takeFlag(argc, argv, "idle-cpu-file");
   const std::string idleHugeFile = takeFlag(argc, argv, "idle-huge-cpu-file");
   const std::string idleFollowFile = takeFlag(argc, argv, "idle-follow-cpu-file");
+  orvik::bench::LiveFiles live;
+  live.demo = takeFlag(argc, argv, "demo-bytes-file");
+  live.demoFollow = takeFlag(argc, argv, "demo-follow-bytes-file");
+  live.paste = takeFlag(argc, argv, "paste-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -103,6 +108,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const bool ok = orvik::bench::PrintBudgets(
-      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile));
+      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile, live));
   return ok ? 0 : 1;
 }

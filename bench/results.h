@@ -40,11 +40,19 @@ struct Budget {
   bool ok = false;
 };
 
+// Result files of the scripts that measure the real monitor in a terminal,
+// each "" when not run: bench/demo_bytes.sh plain and with the log pane
+// following, bench/paste_cpu.sh.
+struct LiveFiles {
+  std::string demo, demoFollow, paste;
+};
+
 // The budgets computed from the figures; idleCPUFile holds the idle
 // measurement of bench/idle_cpu.sh ("<percent> <seconds>"), when given.
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
                                    const std::string& idleHugeCPUFile,
-                                   const std::string& idleFollowCPUFile = "");
+                                   const std::string& idleFollowCPUFile = "",
+                                   const LiveFiles& live = {});
 
 // Prints the table; returns whether every measured budget holds.
 bool PrintBudgets(const std::vector<Budget>& budgets);
