@@ -46,7 +46,7 @@ measure() {
   sleep 0.5
   local t0 last t quit_start
   t0=$(ticks)
-  tmux paste-buffer -b orvik-paste $1 -t "$session"
+  tmux paste-buffer -b orvik-paste ${1:+"$1"} -t "$session"
   last=$t0
   while true; do
     sleep 0.5
