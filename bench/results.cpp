@@ -81,10 +81,12 @@ std::string pad(const std::string& s, std::size_t width) {
   return cols >= width ? s : s + std::string(width - cols, ' ');
 }
 
-// Budgets of tui/bytes_per_refresh_by_panel, about 1.2 times what the cell
-// run encoder writes, so that a panel that starts to repaint shows.
+// Budgets of tui/bytes_per_refresh_by_panel: about 1.2 times what the cell
+// run encoder writes there (charts 337 B, metrics 78 B), and where it writes
+// nothing (the ages in the header and status bar keep their text) a short
+// line's worth, so that a panel that starts to repaint shows.
 const std::map<std::string, double> panelBytes = {
-    {"header", 400}, {"charts", 2000}, {"metrics", 400}, {"status", 200}};
+    {"header", 60}, {"charts", 420}, {"metrics", 100}, {"status", 60}};
 
 // The n-th number (from 0) of a result file a measuring script wrote.
 std::optional<double> fileFigure(const std::string& file, int n) {
