@@ -80,7 +80,7 @@ package-check: package
 BENCH_BUILD ?= build-release
 bench: deps
 	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench orvik-demo-service
 	bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu.txt
 	IDLE_CPU_HOME=huge bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_huge.txt
@@ -98,6 +98,11 @@ bench: deps
 	  $(BENCH_BUILD)/idle_cpu_jobs.txt
 	IDLE_CPU_HOME=jobs-writer bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
 	  $(BENCH_BUILD)/idle_cpu_jobs_writer.txt
+	bash bench/demo_bytes.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik-demo-service \
+	  $(BENCH_BUILD)/demo_bytes.txt
+	DEMO_FOLLOW=1 bash bench/demo_bytes.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik-demo-service \
+	  $(BENCH_BUILD)/demo_bytes_follow.txt
+	bash bench/paste_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/paste.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
 	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
 	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt \
@@ -106,7 +111,10 @@ bench: deps
 	  --remote-count-file=$(BENCH_BUILD)/remote_count.txt \
 	  --idle-huge-windows-file=$(BENCH_BUILD)/idle_cpu_huge_windows.txt \
 	  --idle-jobs-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs.txt \
-	  --idle-jobs-writer-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs_writer.txt
+	  --idle-jobs-writer-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs_writer.txt \
+	  --demo-bytes-file=$(BENCH_BUILD)/demo_bytes.txt \
+	  --demo-follow-bytes-file=$(BENCH_BUILD)/demo_bytes_follow.txt \
+	  --paste-file=$(BENCH_BUILD)/paste.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

@@ -1,6 +1,7 @@
 // The benchmark program: runs the suite, then prints the budget table.
 //
-//   orvik_bench [benchmark flags] [--idle-cpu-file=FILE]
+//   orvik_bench [benchmark flags] [--idle-cpu-file=FILE] [--demo-bytes-file=FILE]
+//               [--demo-follow-bytes-file=FILE] [--paste-file=FILE]
 //   orvik_bench --make-idle-home=DIR     (for bench/idle_cpu.sh)
 //   orvik_bench --hold-db=FILE           keeps FILE open as a job service does,
 //                                        until stopped by a signal
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
   };
   const std::string idleJobsFile = takeFlag(argc, argv, "idle-jobs-cpu-file");
   const std::string idleJobsWriterFile = takeFlag(argc, argv, "idle-jobs-writer-cpu-file");
+  orvik::bench::LiveFiles live;
+  live.demo = takeFlag(argc, argv, "demo-bytes-file");
+  live.demoFollow = takeFlag(argc, argv, "demo-follow-bytes-file");
+  live.paste = takeFlag(argc, argv, "paste-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -150,7 +155,7 @@ int main(int argc, char** argv) {
 
   std::vector<orvik::bench::Budget> budgets =
       orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile,
-                                   idleJobsFile, idleJobsWriterFile);
+                                   idleJobsFile, idleJobsWriterFile, live);
   for (orvik::bench::Budget& b : orvik::bench::RemoteBudgets(remoteFiles)) {
     budgets.push_back(std::move(b));
   }

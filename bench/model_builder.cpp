@@ -1,5 +1,6 @@
 #include "model_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -56,7 +57,33 @@ monitor::Event metricEvent(const std::string& id, std::int64_t seq, int metrics)
   return e;
 }
 
+// Every charted job's events [from, to) as one refresh pass through Update.
+monitor::Model applyPass(monitor::Model m, const ModelShape& shape, std::int64_t from,
+                         std::int64_t to, std::vector<monitor::JobSummary> jobs) {
+  monitor::SeriesStore store = monitor::NewSeriesStore();
+  for (int i = 0; i < shape.charted; ++i) {
+    const std::string id = jobID(i);
+    std::vector<monitor::Event> events;
+    for (std::int64_t seq = from; seq < to; ++seq) {
+      events.push_back(metricEvent(id, seq, shape.metrics));
+    }
+    store.Ingest(id, events, m.cfg.SeriesCap, m.cfg.EventLimit);
+  }
+  monitor::refreshMsg msg{m.gen, monitor::RefreshResult{}};
+  msg.Result.Jobs = std::move(jobs);
+  msg.Result.JobsOK = true;
+  monitor::mergeStoreIntoResult(std::move(store), monitor::RefreshRequest{}, msg.Result);
+  return monitor::Update(std::move(m), monitor::Msg(std::move(msg))).first;
+}
+
 }  // namespace
+
+monitor::Model AdvanceModel(monitor::Model m, const ModelShape& shape, const FixedClock& clock,
+                            std::int64_t seq) {
+  *clock.at += std::chrono::milliseconds(250);
+  std::vector<monitor::JobSummary> jobs = m.jobs;
+  return applyPass(std::move(m), shape, seq, seq + 1, std::move(jobs));
+}
 
 monitor::Model BuildModel(const ModelShape& shape, const FixedClock& clock) {
   Config cfg = DefaultConfig("/nonexistent-bench-home");
@@ -75,20 +102,9 @@ monitor::Model BuildModel(const ModelShape& shape, const FixedClock& clock) {
   const std::int64_t batch = cfg.EventBatchLimit;
   bool first = true;
   for (std::int64_t from = 1; first || from <= shape.eventsPerJob; from += batch) {
-    monitor::SeriesStore store = monitor::NewSeriesStore();
-    for (int i = 0; i < shape.charted; ++i) {
-      const std::string id = jobID(i);
-      std::vector<monitor::Event> events;
-      for (std::int64_t seq = from; seq < from + batch && seq <= shape.eventsPerJob; ++seq) {
-        events.push_back(metricEvent(id, seq, shape.metrics));
-      }
-      store.Ingest(id, events, cfg.SeriesCap, cfg.EventLimit);
-    }
-    monitor::refreshMsg msg{m.gen, monitor::RefreshResult{}};
-    msg.Result.Jobs = first ? jobs : m.jobs;
-    msg.Result.JobsOK = true;
-    monitor::mergeStoreIntoResult(std::move(store), monitor::RefreshRequest{}, msg.Result);
-    m = monitor::Update(std::move(m), monitor::Msg(std::move(msg))).first;
+    m = applyPass(std::move(m), shape, from,
+                  std::min<std::int64_t>(from + batch, shape.eventsPerJob + 1),
+                  first ? jobs : m.jobs);
     first = false;
   }
   m.selected = 0;

@@ -29,4 +29,9 @@ struct FixedClock {
 // event pane open, "now" read from clock.
 monitor::Model BuildModel(const ModelShape& shape, const FixedClock& clock);
 
+// The model 250 ms later, after a pass that brought every charted job's
+// event `seq` (the next after the ones it has), as a running job's refresh.
+monitor::Model AdvanceModel(monitor::Model m, const ModelShape& shape, const FixedClock& clock,
+                            std::int64_t seq);
+
 }  // namespace orvik::bench

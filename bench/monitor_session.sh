@@ -1,6 +1,7 @@
 # Sourced by the measurements that run the real monitor: a temporary state
 # home, a stand-in job service in the background and `orvik monitor` in a
-# detached 250x60 tmux window, all stopped and removed when the script exits.
+# detached tmux window (250x60, or MONITOR_SIZE=COLSxROWS), all stopped and
+# removed when the script exits.
 #
 #   . bench/monitor_session.sh NAME   # sets $home and $session
 #   start_service COMMAND...          # runs the stand-in service
@@ -25,7 +26,8 @@ start_service() {
 
 start_monitor() {
   # exec, so that the pane's process is the monitor itself.
-  tmux new-session -d -s "$session" -x 250 -y 60 \
+  local size=${MONITOR_SIZE:-250x60}
+  tmux new-session -d -s "$session" -x "${size%x*}" -y "${size#*x}" \
     "exec env ORVIK_HOME='$home' TERM=xterm-256color '$1' monitor"
   pid=$(tmux list-panes -t "$session" -F '#{pane_pid}')
 }

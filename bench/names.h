@@ -19,5 +19,6 @@ inline constexpr const char* mirrorTail = "tail/mirror_1GB_vs_1MB";
 inline constexpr const char* logTail = "tail/log_1GB_vs_1MB";
 inline constexpr const char* unchangedFrame = "tui/encode_unchanged_frame";
 inline constexpr const char* oneLineFrame = "tui/encode_one_changed_line";
+inline constexpr const char* bytesPerPanel = "tui/bytes_per_refresh_by_panel";
 
 }  // namespace orvik::bench::names

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "names.h"
 
@@ -79,13 +80,32 @@ std::string pad(const std::string& s, std::size_t width) {
   return cols >= width ? s : s + std::string(width - cols, ' ');
 }
 
+// Budgets of tui/bytes_per_refresh_by_panel: about 1.2 times what the cell
+// run encoder writes there (charts 337 B, metrics 78 B), and where it writes
+// nothing (the ages in the header and status bar keep their text) a short
+// line's worth, so that a panel that starts to repaint shows.
+const std::map<std::string, double> panelBytes = {
+    {"header", 60}, {"charts", 420}, {"metrics", 100}, {"status", 60}};
+
+// The n-th number (from 0) of a result file a measuring script wrote.
+std::optional<double> fileFigure(const std::string& file, int n) {
+  if (file.empty()) return std::nullopt;
+  std::ifstream in(file);
+  double v = 0;
+  for (int i = 0; i <= n; ++i) {
+    if (!(in >> v)) return std::nullopt;
+  }
+  return v;
+}
+
 }  // namespace
 
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
                                    const std::string& idleHugeCPUFile,
                                    const std::string& idleFollowCPUFile,
                                    const std::string& idleJobsCPUFile,
-                                   const std::string& idleJobsWriterCPUFile) {
+                                   const std::string& idleJobsWriterCPUFile,
+                                   const LiveFiles& live) {
   using namespace names;
   std::vector<Budget> out;
   out.push_back(atMost("first refresh pass ÷ bare SQLite stepping", counter(r, firstPass, "ratio"),
@@ -121,6 +141,17 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
         return *bytes / *line;
       }(),
       "×", 1.1));
+  // Bytes per refresh of a dashboard following four running jobs, by panel.
+  const bool panelsMeasured = counter(r, bytesPerPanel, "total").has_value();
+  out.push_back(info("bytes per refresh, whole frame", counter(r, bytesPerPanel, "total"), "B"));
+  for (const char* panel : {"header", "jobs", "metrics", "charts", "lower", "status", "frame"}) {
+    std::optional<double> v = counter(r, bytesPerPanel, panel);
+    if (!v && panelsMeasured) v = 0.0;  // nothing written there
+    const std::string what = std::string("  ") + panel;
+    const auto limit = panelBytes.find(panel);
+    out.push_back(limit == panelBytes.end() ? info(what, v, "B")
+                                            : atMost(what, v, "B", limit->second));
+  }
   out.push_back(atMost("resident memory per stored point",
                        counter(r, memoryPerPoint, "bytes_per_point"), "B", 64));
   out.push_back(atMost("mirror tail read, 1 GB ÷ 1 MB", counter(r, mirrorTail, "ratio"), "×", 1.2));
@@ -135,6 +166,19 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(atMost("idle, 100 000 jobs", FigureFromFile(idleJobsCPUFile), "%", 1, true));
   out.push_back(atMost("idle, 100 000 jobs, a job started every 0.2 s",
                        FigureFromFile(idleJobsWriterCPUFile), "%", 2, true));
+  // The demo as measured before the frame encoder wrote cell runs:
+  // 5.7 KB/s and 1.03 % of a core; the budget is 0.6 of those bytes.
+  out.push_back(atMost("demo, terminal bytes per second", fileFigure(live.demo, 0), "B/s", 3420));
+  out.push_back(atMost("demo, CPU of one core", fileFigure(live.demo, 1), "%", 0.7));
+  out.push_back(atMost("demo, log pane following, terminal bytes per second",
+                       fileFigure(live.demoFollow, 0), "B/s", 3420));
+  out.push_back(info("  its CPU of one core", fileFigure(live.demoFollow, 1), "%"));
+  out.push_back(atMost("1 MB paste as keys, CPU", fileFigure(live.paste, 0), "s", 1, true));
+  out.push_back(
+      atMost("  ctrl+c after it, until the monitor quits", fileFigure(live.paste, 1), "ms", 200));
+  out.push_back(atMost("1 MB bracketed paste, CPU", fileFigure(live.paste, 2), "s", 1, true));
+  out.push_back(
+      atMost("  ctrl+c after it, until the monitor quits", fileFigure(live.paste, 3), "ms", 200));
   return out;
 }
 

@@ -49,13 +49,21 @@ std::optional<double> FigureFromFile(const std::string& file);
 Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,
               bool strict = false);
 
+// Result files of the scripts that measure the real monitor in a terminal,
+// each "" when not run: bench/demo_bytes.sh plain and with the log pane
+// following, bench/paste_cpu.sh.
+struct LiveFiles {
+  std::string demo, demoFollow, paste;
+};
+
 // The budgets computed from the figures; idleCPUFile holds the idle
 // measurement of bench/idle_cpu.sh ("<percent> <seconds>"), when given.
 std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::string& idleCPUFile,
                                    const std::string& idleHugeCPUFile,
                                    const std::string& idleFollowCPUFile = "",
                                    const std::string& idleJobsCPUFile = "",
-                                   const std::string& idleJobsWriterCPUFile = "");
+                                   const std::string& idleJobsWriterCPUFile = "",
+                                   const LiveFiles& live = {});
 
 // Prints the table; returns whether every measured budget holds.
 bool PrintBudgets(const std::vector<Budget>& budgets);

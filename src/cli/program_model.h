@@ -35,6 +35,9 @@ struct ProgramModel {
 
   tui::View View() const { return monitor::View(model); }
 
+  // A burst of keys into the filter input is one edit and one frame.
+  bool TakesTypedText() const { return monitor::acceptsTypedText(model); }
+
   // The refresh timer only starts a pass; the model, and so the frame, stays
   // as it was until the pass's result arrives. Skipping that frame halves
   // the frames of an idle monitor.

@@ -49,6 +49,13 @@ void AppendMoveTo(std::string& out, std::size_t row, std::size_t col) {
   out.push_back('H');
 }
 
+void AppendCursorForward(std::string& out, std::size_t n) {
+  char num[24];
+  out.append("\x1b[");
+  if (n != 1) out.append(num, std::to_chars(num, num + sizeof num, n).ptr);
+  out.push_back('C');
+}
+
 std::size_t EscapeLength(std::string_view text, std::size_t pos) {
   if (pos + 1 >= text.size()) return 1;
   const auto next = static_cast<unsigned char>(text[pos + 1]);

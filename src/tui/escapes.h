@@ -24,6 +24,9 @@ inline constexpr std::string_view kAltScreenOff = "\x1b[?1049l";
 // The cursor motion to the start of column `col` of row `row` (both from 0).
 void AppendMoveTo(std::string& out, std::size_t row, std::size_t col);
 
+// The cursor motion `n` columns to the right (n > 0) on the same row.
+void AppendCursorForward(std::string& out, std::size_t n);
+
 // Length in bytes of the escape sequence starting at text[pos], which must be
 // ESC. Handles CSI, OSC/DCS/SOS/PM/APC strings (ended by BEL or ESC \), nF
 // sequences and two-byte escapes. A sequence cut short by the end of the text

@@ -50,7 +50,10 @@ void FrameEncoder::Invalidate() {
 
 void FrameEncoder::Encode(const View& view, std::string& out) {
   encodeModes(view, out);
+  // The same text as last time: nothing to compare line by line.
+  if (!repaint_ && view.content == content_) return;
   encodeLines(view.content, out);
+  content_.assign(view.content);
 }
 
 void FrameEncoder::encodeModes(const View& view, std::string& out) {
@@ -66,6 +69,26 @@ void FrameEncoder::encodeModes(const View& view, std::string& out) {
   }
 }
 
+void FrameEncoder::encodeLine(std::size_t row, std::string_view line) {
+  std::string_view shown = line;
+  if (profile_ != ColorProfile::TrueColor) {
+    reduced_.clear();
+    AppendReducedColors(reduced_, line, profile_);
+    shown = reduced_;
+  }
+  if (lines_[row] == shown) return;
+  // A line that changed in a few cells (a clock) gets just those cells.
+  if (lines_[row].empty() || !AppendLineChange(body_, row, lines_[row], shown)) {
+    AppendMoveTo(body_, row, 0);
+    // Erase first: the old line's length in cells is unknown here, and
+    // erasing after the text would take the last column of a full line.
+    body_.append(kEraseLine);
+    body_.append(shown);
+    body_.append(kSgrReset);
+  }
+  lines_[row].assign(shown);
+}
+
 void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
   body_.clear();
   if (repaint_) {
@@ -73,6 +96,7 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     body_.append(kSgrReset);
     body_.append(kClearScreen);
     for (auto& l : lines_) l.clear();
+    for (auto& l : raw_) l.clear();
   }
   std::size_t maxRows = height_ > 0 ? static_cast<std::size_t>(height_) : SIZE_MAX;
   std::size_t row = 0;
@@ -82,24 +106,15 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     std::size_t end = nl == std::string_view::npos ? content.size() : nl;
     std::string_view line = content.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string_view shown = line;
-    if (profile_ != ColorProfile::TrueColor) {
-      reduced_.clear();
-      AppendReducedColors(reduced_, line, profile_);
-      shown = reduced_;
+    if (row == lines_.size()) {
+      lines_.emplace_back();
+      raw_.emplace_back();
     }
-    if (row == lines_.size()) lines_.emplace_back();
-    if (lines_[row] != shown) {
-      // A line that changed in a few cells (a clock) gets just those cells.
-      if (lines_[row].empty() || !AppendLineChange(body_, row, lines_[row], shown)) {
-        AppendMoveTo(body_, row, 0);
-        // Erase first: the old line's length in cells is unknown here, and
-        // erasing after the text would take the last column of a full line.
-        body_.append(kEraseLine);
-        body_.append(shown);
-        body_.append(kSgrReset);
-      }
-      lines_[row].assign(shown);
+    // A line as the view gave it last time is as drawn: not even its
+    // colours need reducing again.
+    if (lines_[row].empty() || raw_[row] != line) {
+      encodeLine(row, line);
+      raw_[row].assign(line);
     }
     ++row;
     if (nl == std::string_view::npos) break;
@@ -110,6 +125,7 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     AppendMoveTo(body_, r, 0);
     body_.append(kEraseLine);
     lines_[r].clear();
+    raw_[r].clear();
   }
   if (body_.empty()) return;
   out.append(kSyncBegin);

@@ -1,8 +1,8 @@
 #pragma once
 // Turns successive views into the bytes that bring the terminal from the
 // last view to the next: mode switches, then the changed lines only (of a
-// line that kept most of its cells, only the changed cells), inside one
-// synchronized update.
+// line that kept some of its cells, only the runs of changed cells, unless
+// the whole line costs fewer bytes), inside one synchronized update.
 
 #include <string>
 #include <string_view>
@@ -36,13 +36,16 @@ class FrameEncoder {
  private:
   void encodeModes(const View& view, std::string& out);
   void encodeLines(std::string_view content, std::string& out);
+  void encodeLine(std::size_t row, std::string_view line);
 
   ColorProfile profile_;
   int height_;
   bool altScreen_ = false;
   MouseMode mouse_ = MouseMode::None;
   bool repaint_ = true;
+  std::string content_;             // the last view's text
   std::vector<std::string> lines_;  // what each row shows, colours reduced
+  std::vector<std::string> raw_;    // each row's line as the view gave it
   std::string reduced_;             // scratch for one line
   std::string body_;                // scratch for the line updates
 };

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace orvik::tui {
 
 namespace {
@@ -290,6 +292,16 @@ bool validSecondByte(unsigned char lead, unsigned char b) {
 }
 
 }  // namespace
+
+std::string_view TypedCharacter(const KeyMsg& key) {
+  const std::string_view k = key.text;
+  if (k == "space") return " ";
+  if (k.empty()) return {};
+  const DecodedRune d = DecodeRune(k, 0);
+  const char32_t r = d.rune;
+  const bool printable = r != kInvalidRune && r >= 0x20 && r != 0x7f && !(r >= 0x80 && r < 0xa0);
+  return d.size == k.size() && printable ? k : std::string_view{};
+}
 
 void InputDecoder::Feed(std::string_view bytes, std::vector<InputEvent>& out,
                         Clock::time_point now) {

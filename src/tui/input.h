@@ -16,6 +16,11 @@ namespace orvik::tui {
 
 using InputEvent = std::variant<KeyMsg, MouseMsg, BackgroundColorMsg, PasteMsg>;
 
+// The character a key press types: the key's text when that is one printable
+// character, a space for "space"; empty for every named key ("up", "enter",
+// "ctrl+c", "alt+x").
+std::string_view TypedCharacter(const KeyMsg& key);
+
 class InputDecoder {
  public:
   using Clock = std::chrono::steady_clock;

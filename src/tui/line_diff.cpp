@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tui/escapes.h"
+#include "tui/sgr_state.h"
 #include "tui/text_scanner.h"
 
 namespace orvik::tui {
@@ -20,22 +21,48 @@ struct cell {
   std::size_t state = 0;  // index into the pair's shared list of states
 };
 
-// The SGR sequences in force, written out since the last reset; states of
-// both lines go into one list, so equal texts get equal indexes.
+// The styling in force, as the one SGR sequence that sets it after a reset
+// (or the sequences as written, when they hold something CompactSgr does not
+// model); states of both lines go into one list, so equal stylings get equal
+// indexes however they were written.
 class stateTable {
  public:
-  stateTable() { states_.emplace_back(); }
-  std::size_t intern(const std::string& s) {
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-      if (states_[i] == s) return i;
+  stateTable() { states_.push_back(state{"", true}); }
+  std::size_t intern(const std::string& sgrs) {
+    state s{sgrs, false};
+    if (auto params = CompactSgr(sgrs)) {
+      s.text = params->empty() ? "" : "\x1b[" + *params + "m";
+      s.single = true;
     }
-    states_.push_back(s);
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+      if (states_[i].text == s.text) return i;
+    }
+    states_.push_back(std::move(s));
     return states_.size() - 1;
   }
-  const std::string& text(std::size_t i) const { return states_[i]; }
+  const std::string& text(std::size_t i) const { return states_[i].text; }
+  // Appends what turns styling `from` into styling `to`.
+  void appendSwitch(std::string& out, std::size_t from, std::size_t to) const {
+    const state& next = states_[to];
+    if (from == 0) {
+      out.append(next.text);
+    } else if (to == 0) {
+      out.append(kSgrReset);
+    } else if (next.single) {
+      out.append("\x1b[0;");  // the reset and the new styling in one sequence
+      out.append(next.text, 2);
+    } else {
+      out.append(kSgrReset);
+      out.append(next.text);
+    }
+  }
 
  private:
-  std::vector<std::string> states_;
+  struct state {
+    std::string text;
+    bool single;  // one sequence, "ESC[...m"
+  };
+  std::vector<state> states_;
 };
 
 struct parsedLine {
@@ -106,47 +133,65 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
       anySame = true;
     }
   }
-  if (!anySame) return false;
+  // Nothing kept: the line is erased and written whole, still with its
+  // styling set in one sequence wherever it changes.
+  const bool whole = !anySame;
 
-  // Runs of dirty cells; a short stretch of clean cells between two runs is
-  // cheaper to write again than to jump over.
+  // Runs of dirty cells, each written where it stands: a clean cell is never
+  // written again. Between two runs on the row the cursor steps forward, and
+  // the styling in force carries over when the next run starts in the same.
   std::vector<run> runs;
   for (std::size_t i = 0; i < after.cells.size(); ++i) {
     if (!dirty[i]) continue;
-    if (!runs.empty()) {
-      const cell& prevEnd = after.cells[runs.back().last];
-      const std::size_t gapBytes = after.cells[i].begin - prevEnd.end;
-      const std::size_t jumpBytes = 10 + states.text(after.cells[i].state).size();
-      if (gapBytes <= jumpBytes) {
-        runs.back().last = i;
-        continue;
-      }
+    if (!runs.empty() && runs.back().last + 1 == i) {
+      runs.back().last = i;
+    } else {
+      runs.push_back(run{i, i});
     }
-    runs.push_back(run{i, i});
   }
 
   std::string body;
   std::size_t cursor = SIZE_MAX;  // the column after the last write
+  std::size_t pen = 0;            // the styling the terminal has in force
+  if (whole) {
+    AppendMoveTo(body, row, 0);
+    body.append(kEraseLine);
+    cursor = 0;
+  }
   for (const run& r : runs) {
     const cell& first = after.cells[r.first];
     const cell& last = after.cells[r.last];
-    AppendMoveTo(body, row, first.col);
-    const std::string& state = states.text(first.state);
-    body.append(state);
-    body.append(newLine.substr(first.begin, last.end - first.begin));
-    if (!state.empty() || last.state != first.state) body.append(kSgrReset);
+    if (cursor != SIZE_MAX && first.col > cursor) {
+      AppendCursorForward(body, first.col - cursor);
+    } else if (cursor != first.col) {
+      AppendMoveTo(body, row, first.col);
+    }
+    // Cell by cell: a change of styling inside the run is written as the one
+    // sequence that sets it, not as the line's own sequences.
+    for (std::size_t i = r.first; i <= r.last; ++i) {
+      const cell& c = after.cells[i];
+      if (c.state != pen) states.appendSwitch(body, pen, c.state);
+      pen = c.state;
+      body.append(newLine.substr(c.begin, c.end - c.begin));
+    }
     cursor = last.col + static_cast<std::size_t>(last.width);
   }
-  if (after.width < before.width) {
-    if (cursor != after.width) AppendMoveTo(body, row, after.width);
+  if (pen != 0) body.append(kSgrReset);
+  if (!whole && after.width < before.width) {
+    if (cursor == SIZE_MAX) {
+      AppendMoveTo(body, row, after.width);
+    } else if (cursor < after.width) {
+      AppendCursorForward(body, after.width - cursor);
+    }
     body.append(kEraseToEnd);
   }
 
-  // What a whole-line write would cost: move, erase, the line, reset.
-  std::string whole;
-  AppendMoveTo(whole, row, 0);
+  // What a whole-line write of the line as it stands would cost: move,
+  // erase, the line, reset.
+  std::string move;
+  AppendMoveTo(move, row, 0);
   const std::size_t wholeBytes =
-      whole.size() + kEraseLine.size() + newLine.size() + kSgrReset.size();
+      move.size() + kEraseLine.size() + newLine.size() + kSgrReset.size();
   if (body.size() >= wholeBytes) return false;
   out.append(body);
   return true;

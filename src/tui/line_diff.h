@@ -10,12 +10,14 @@
 namespace orvik::tui {
 
 // Appends to out the bytes that turn row `row` (from 0) from oldLine into
-// newLine, both as last written by the frame encoder, and returns true; or
-// returns false and appends nothing when a whole-line write is as cheap or
-// the lines hold something this cell-wise comparison does not model (escape
-// sequences other than SGR, tabs, controls, zero-width clusters), or when no
-// cell stayed the same. The terminal is assumed to have no styling active
-// before, and is left with none after.
+// newLine, both as last written by the frame encoder, and returns true: the
+// runs of changed cells, or when no cell stayed the same the whole line, in
+// either case with the styling set by one sequence wherever it changes. Or
+// returns false and appends nothing when writing newLine as it stands is as
+// cheap, or the lines hold something this cell-wise comparison does not model
+// (escape sequences other than SGR, tabs, controls, zero-width clusters). The
+// terminal is assumed to have no styling active before, and is left with none
+// after.
 bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLine,
                       std::string_view newLine);
 

@@ -68,6 +68,13 @@ struct PasteMsg {
   std::string text;
 };
 
+// A run of typed characters (key presses that each type one printable
+// character, the space bar included), delivered as one message instead of a
+// key message each, to a model that asks for that (program.h).
+struct TypedTextMsg {
+  std::string text;
+};
+
 // The colour profile the frames are reduced to; sent once at start.
 struct ColorProfileMsg {
   ColorProfile profile = ColorProfile::Ansi16;
@@ -78,6 +85,6 @@ struct QuitMsg {};
 
 template <class... App>
 using Msg = std::variant<WindowSizeMsg, KeyMsg, MouseMsg, BackgroundColorMsg, ColorProfileMsg,
-                         QuitMsg, PasteMsg, App...>;
+                         QuitMsg, PasteMsg, TypedTextMsg, App...>;
 
 }  // namespace orvik::tui

@@ -10,8 +10,14 @@
 //   bool ChangesView(const Msg&) const;                       (optional: false
 //                                      for a message after which View would
 //                                      show the same, which then costs no frame)
+//   bool TakesTypedText() const;                              (optional: true
+//                                      while a run of typed characters should
+//                                      arrive as one TypedTextMsg, such as
+//                                      while a text input has the keys)
 // RunProgram owns the model: it calls Init once, Update for every message,
 // and View when the model may have changed, at most once a frame interval.
+// All the input that has arrived is applied before the next frame, so keys
+// never wait behind a frame each, and a long paste costs one frame.
 // Commands run on a small thread pool (tasks) or the loop's own timer queue
 // (ticks). The loop sleeps in poll() on the terminal, the signal pipe and the
 // queue of finished tasks together, so it never spins.
@@ -26,10 +32,12 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/result.h"
 #include "tui/background_fallback.h"
 #include "tui/command.h"
+#include "tui/input.h"
 #include "tui/message.h"
 #include "tui/message_queue.h"
 #include "tui/program_options.h"
@@ -45,6 +53,9 @@ namespace orvik::tui {
 inline constexpr std::string_view kBackgroundColorQuery = "\x1b]11;?\x07";
 
 namespace detail {
+
+// Input events applied at most while further input holds the frame back.
+inline constexpr std::size_t kMaxEventsPerFrame = 4 * 1024 * 1024;
 
 template <class M>
 class Loop {
@@ -89,7 +100,7 @@ class Loop {
     Session::Events ev;
     while (!quit_) {
       auto now = Clock::now();
-      if (dirty_ && now >= nextFrame_) render(now);
+      if (dirty_ && now >= nextFrame_ && !holdFrame()) render(now);
       std::optional<Clock::time_point> until = timers_.NextDeadline();
       if (auto fb = fallback_.Deadline()) until = until ? std::min(*until, *fb) : *fb;
       if (dirty_) until = until ? std::min(*until, nextFrame_) : nextFrame_;
@@ -100,11 +111,10 @@ class Loop {
       }
       if (ev.inputClosed) return Error("the terminal was closed");
       if (ev.repaint) dirty_ = true;
-      for (auto& in : ev.input) {
-        if (std::holds_alternative<BackgroundColorMsg>(in)) fallback_.Answered();
-        std::visit([this](auto& e) { deliver(Msg(std::move(e))); }, in);
-        if (quit_) return Status::Ok();
-      }
+      inputPending_ = ev.inputPending;
+      inputSinceFrame_ += ev.input.size();
+      deliverInput(ev.input);
+      if (quit_) return Status::Ok();
       if (ev.resized) deliver(Msg(WindowSizeMsg{ev.resized->width, ev.resized->height}));
       queue_->TakeAll(finished_);
       while (!finished_.empty() && !quit_) {
@@ -120,6 +130,42 @@ class Loop {
         });
     }
     return Status::Ok();
+  }
+
+  // Input waiting to be read holds the frame back, so that it shows the
+  // input applied; endless input still gets a frame now and then.
+  bool holdFrame() const { return inputPending_ && inputSinceFrame_ < kMaxEventsPerFrame; }
+
+  bool takesTypedText() const {
+    if constexpr (requires(const M& m) {
+                    { m.TakesTypedText() } -> std::convertible_to<bool>;
+                  }) {
+      return model_->TakesTypedText();
+    } else {
+      return false;
+    }
+  }
+
+  void deliverInput(std::vector<InputEvent>& input) {
+    for (std::size_t i = 0; i < input.size() && !quit_; ++i) {
+      auto& in = input[i];
+      if (const auto* key = std::get_if<KeyMsg>(&in); key != nullptr && takesTypedText()) {
+        std::string_view ch = TypedCharacter(*key);
+        if (!ch.empty()) {
+          // The run ends at the first key that types nothing.
+          std::string text(ch);
+          for (; i + 1 < input.size(); ++i) {
+            const auto* next = std::get_if<KeyMsg>(&input[i + 1]);
+            if (next == nullptr || (ch = TypedCharacter(*next)).empty()) break;
+            text.append(ch);
+          }
+          deliver(Msg(TypedTextMsg{std::move(text)}));
+          continue;
+        }
+      }
+      if (std::holds_alternative<BackgroundColorMsg>(in)) fallback_.Answered();
+      std::visit([this](auto& e) { deliver(Msg(std::move(e))); }, in);
+    }
   }
 
   void deliver(Msg msg) {
@@ -182,6 +228,7 @@ class Loop {
   void render(Clock::time_point now) {
     session_.Render(model_->View());
     dirty_ = false;
+    inputSinceFrame_ = 0;
     nextFrame_ = now + frameInterval_;
   }
 
@@ -195,6 +242,8 @@ class Loop {
   Clock::time_point nextFrame_{};
   bool dirty_ = false;
   bool quit_ = false;
+  bool inputPending_ = false;
+  std::size_t inputSinceFrame_ = 0;  // input events applied since the last frame
   // Last, so that it is destroyed first: no queued task starts after that.
   ThreadPool pool_;
 };

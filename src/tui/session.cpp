@@ -32,6 +32,11 @@ int pollTimeoutMs(std::optional<Session::Clock::time_point> until) {
   return static_cast<int>(std::min<long long>(ms, 24LL * 3600 * 1000));
 }
 
+bool inputWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 bool isSuspendKey(const InputEvent& e) {
   const auto* key = std::get_if<KeyMsg>(&e);
   return key != nullptr && key->text == "ctrl+z";
@@ -113,15 +118,28 @@ void Session::Wait(std::optional<Clock::time_point> until, Events& ev) {
 }
 
 void Session::readInput(Events& ev) {
-  char buf[4096];
+  // Everything that has arrived is read now, so that the loop applies it
+  // before its next frame instead of drawing once per read.
+  std::size_t total = 0;
+  while (total < kMaxReadPerWait) {
+    const std::size_t n = readChunk(ev);
+    if (n == 0 || inputFd_ < 0) return;
+    total += n;
+    if (!inputWaiting(inputFd_)) return;
+  }
+  ev.inputPending = true;
+}
+
+std::size_t Session::readChunk(Events& ev) {
+  char buf[16384];
   ssize_t n = read(inputFd_, buf, sizeof buf);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (n <= 0) {
     // End of input: with a terminal that means it is gone; a headless
     // input simply has nothing more to say.
     inputFd_ = -1;
     if (terminal_) ev.inputClosed = true;
-    return;
+    return 0;
   }
   decoded_.clear();
   decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_, Clock::now());
@@ -132,6 +150,7 @@ void Session::readInput(Events& ev) {
       ev.input.push_back(std::move(e));
     }
   }
+  return static_cast<std::size_t>(n);
 }
 
 void Session::handleSignals(const SignalEvents& sig, Events& ev) {

@@ -33,9 +33,13 @@ class Session {
     bool repaint = false;                 // the terminal was taken back: draw again
     int terminate = 0;                    // a termination signal arrived
     bool inputClosed = false;             // the terminal went away
+    // More input is waiting than one Wait reads (a long paste): the loop
+    // applies it before it draws.
+    bool inputPending = false;
 
     void clear() {
       input.clear();
+      inputPending = false;
       resized.reset();
       repaint = false;
       terminate = 0;
@@ -59,8 +63,12 @@ class Session {
   // Wakes Wait from any thread.
   Waker& waker() { return waker_; }
 
+  // Bytes of input one Wait reads at most, when that much has arrived.
+  static constexpr std::size_t kMaxReadPerWait = 64 * 1024;
+
   // Blocks until input, a signal or a wake-up arrives, or `until` passes,
-  // and adds what happened to `ev`. Flushes a cut escape sequence whose time
+  // and adds what happened to `ev`: all the input that has arrived, up to
+  // kMaxReadPerWait. Flushes a cut escape sequence whose time
   // is up. Suspension (ctrl+z, SIGTSTP) happens in here.
   void Wait(std::optional<Clock::time_point> until, Events& ev);
 
@@ -72,6 +80,9 @@ class Session {
  private:
   explicit Session(const ProgramOptions& opts);
   void readInput(Events& ev);
+  // Reads one chunk and decodes it; returns the bytes read, 0 when there
+  // were none or the input ended.
+  std::size_t readChunk(Events& ev);
   void handleSignals(const SignalEvents& sig, Events& ev);
   void suspend(Events& ev);
   void takeBack(Events& ev);

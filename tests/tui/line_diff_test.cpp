@@ -7,65 +7,20 @@
 #include <vector>
 
 #include "tui/frame_encoder.h"
-#include "tui/text_scanner.h"
+#include "virtual_screen.h"
 
 namespace orvik::tui {
 namespace {
 
-// A one-row terminal that understands what the encoder writes: cursor
-// positioning, SGR (kept as the text written since the last reset), erase to
-// the end of the line, erase the line, and text in cells.
+// One row of a terminal that understands what the encoder writes.
 class Row {
  public:
-  explicit Row(int width) : cells_(static_cast<std::size_t>(width)) {}
-
-  void Apply(std::string_view bytes) {
-    TextScanner scanner(bytes);
-    for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
-      const std::string_view tok = bytes.substr(t.begin, t.end - t.begin);
-      if (t.kind == TextToken::Kind::Escape) {
-        escape(tok);
-      } else if (t.kind == TextToken::Kind::Cluster && col_ < static_cast<int>(cells_.size())) {
-        cells_[static_cast<std::size_t>(col_)] = {std::string(tok), sgr_};
-        for (int k = 1; k < t.width && col_ + k < static_cast<int>(cells_.size()); ++k) {
-          cells_[static_cast<std::size_t>(col_ + k)] = {"<wide>", sgr_};
-        }
-        col_ += t.width;
-      }
-    }
-  }
-
-  // Each cell as "text|sgr", blanks as "".
-  std::vector<std::string> Cells() const {
-    std::vector<std::string> out;
-    for (const cell& c : cells_) out.push_back(c.text.empty() ? "" : c.text + "|" + c.sgr);
-    return out;
-  }
+  explicit Row(int width) : screen_(width, 1) {}
+  void Apply(std::string_view bytes) { screen_.Apply(bytes); }
+  std::vector<std::string> Cells() const { return screen_.Row(0); }
 
  private:
-  struct cell {
-    std::string text, sgr;
-  };
-
-  void escape(std::string_view seq) {
-    const char final = seq.back();
-    const std::string_view params = seq.substr(2, seq.size() - 3);
-    if (final == 'm') {
-      sgr_ = params.empty() || params == "0" ? "" : sgr_ + std::string(seq);
-    } else if (final == 'H') {
-      const auto semi = params.find(';');
-      col_ =
-          semi == std::string_view::npos ? 0 : std::stoi(std::string(params.substr(semi + 1))) - 1;
-    } else if (seq == "\x1b[K") {
-      for (std::size_t i = static_cast<std::size_t>(col_); i < cells_.size(); ++i) cells_[i] = {};
-    } else if (seq == "\x1b[2K") {
-      for (cell& c : cells_) c = {};
-    }
-  }
-
-  std::vector<cell> cells_;
-  std::string sgr_;
-  int col_ = 0;
+  testing::VirtualScreen screen_;
 };
 
 std::string wholeLine(std::string_view line) {
@@ -99,6 +54,8 @@ TEST(AppendLineChange, RepaintsTheSameRowAsAWholeLineWould) {
        "ab \x1b[0;1mBOLD\x1b[0m cd ef gh ij"},
       {"wide characters move", "ab界cd ef gh ij kl", "a界bcd ef gh ij kl"},
       {"braille cells", "│⠁⠂⠄⡀⢀ ⠈⠐⠠│ tail text", "│⠁⠂⠆⡀⢀ ⠈⠐⠠│ tail text"},
+      {"nothing in common, styled", "\x1b[38;5;245m\x1b[1mabc\x1b[0m",
+       "\x1b[38;5;245m\x1b[1m\x1b[38;5;32mxyz\x1b[0m"},
   };
   for (const Case& c : cases) {
     Row expected(100), patched(100);
@@ -124,7 +81,6 @@ TEST(AppendLineChange, LeavesLinesItCannotModelToAWholeWrite) {
     std::string before, after;
   };
   const std::vector<Case> cases = {
-      {"nothing in common", "abc", "xyz"},
       {"a hyperlink sequence", "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ and text",
        "\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\ and test"},
       {"a tab", "a\tb and the rest", "a\tc and the rest"},

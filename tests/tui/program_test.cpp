@@ -271,6 +271,87 @@ TEST(ProgramTest, DrawsOnlyAfterUpdates) {
   EXPECT_EQ(r.views[1].content, "messages: 3");
 }
 
+// Logs typed runs and keys; takes typed text until "tab" toggles it; quits
+// on ctrl+c. Its view shows how many characters it was typed.
+struct Typist {
+  using Msg = tui::Msg<>;
+  using Cmd = tui::Cmd<Msg>;
+
+  bool takesText = true;
+  std::size_t typed = 0;
+  std::vector<std::string> log;
+
+  Cmd Init() const { return Cmd{}; }
+  bool TakesTypedText() const { return takesText; }
+
+  std::pair<Typist, Cmd> Update(const Msg& msg) const {
+    Typist next = *this;
+    if (const auto* t = std::get_if<TypedTextMsg>(&msg)) {
+      next.typed += t->text.size();
+      next.log.push_back(t->text.size() < 64 ? "typed " + t->text : "typed run");
+    } else if (const auto* k = std::get_if<KeyMsg>(&msg)) {
+      next.log.push_back("key " + k->text);
+      if (k->text == "tab") next.takesText = !takesText;
+      if (k->text == "ctrl+c") return {std::move(next), Cmd::Quit()};
+    }
+    return {std::move(next), Cmd{}};
+  }
+
+  tui::View View() const { return tui::View{"typed " + std::to_string(typed)}; }
+};
+
+TEST(ProgramTest, TypedRunsArriveAsOneMessageWhileTheModelTakesThem) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"runs end at named keys",
+       "abc d\x1b[Aéf\x03",
+       {"typed abc d", "key up", "typed éf", "key ctrl+c"}},
+      {"asked again before each run",
+       "ab\tcd\tef\x03",
+       {"typed ab", "key tab", "key c", "key d", "key tab", "typed ef", "key ctrl+c"}},
+      {"modified keys type nothing",
+       "a\x1bxb\x01\x03",
+       {"typed a", "key alt+x", "typed b", "key ctrl+a", "key ctrl+c"}},
+  };
+  for (const Case& c : cases) {
+    RecordingRenderer r;
+    Pipe in;
+    in.Send(c.input);
+    auto result = RunProgram(Typist{}, headless(r, in.read));
+    ASSERT_TRUE(result.ok()) << c.name;
+    EXPECT_EQ(result->log, c.log) << c.name;
+  }
+}
+
+TEST(ProgramTest, InputThatHasArrivedIsAppliedBeforeTheNextFrame) {
+  // A megabyte typed ahead of ctrl+c: with no frame limit, a frame between
+  // two reads would show part of it. The file is never "waiting" empty, so
+  // the loop reads it to its end in slices.
+  char path[] = "/tmp/orvik-typed-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  const std::string text(1 << 20, 'x');
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(write(fd, "\x03", 1), 1);
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  RecordingRenderer r;
+  ProgramOptions o = headless(r, fd);
+  o.frameInterval = std::chrono::nanoseconds(0);
+  auto result = RunProgram(Typist{}, o);
+  close(fd);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->typed, text.size());
+  EXPECT_EQ(result->log.back(), "key ctrl+c");
+  // A slice of reads is one message, not a key per byte.
+  EXPECT_LE(result->log.size(), 1 + text.size() / Session::kMaxReadPerWait + 2);
+  for (const View& v : r.views) EXPECT_EQ(v.content, "typed 0");
+}
+
 TEST(ProgramTest, RefusesWithoutATerminal) {
   Pipe in, out;
   ProgramOptions o;

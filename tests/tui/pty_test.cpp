@@ -60,6 +60,8 @@ std::vector<std::string> screenRows(const std::string& out, int cols, int rows) 
         const auto semi = params.find(';');
         row = params.empty() ? 0 : std::atoi(params.substr(0, semi).c_str()) - 1;
         col = semi == std::string::npos ? 0 : std::atoi(params.substr(semi + 1).c_str()) - 1;
+      } else if (final == 'C') {
+        col += params.empty() ? 1 : std::atoi(params.c_str());
       } else if (final == 'K') {
         if (params == "2") {
           clear(row, 0);

@@ -40,8 +40,9 @@ TEST(FrameEncoderTest, UnchangedFrameWritesNothing) {
 TEST(FrameEncoderTest, OnlyChangedLinesAreWritten) {
   FrameEncoder enc(ColorProfile::TrueColor, 24);
   encode(enc, frame("a\nb\nc\nd"));
+  // Unstyled text leaves no styling to reset.
   EXPECT_EQ(encode(enc, frame("a\nB\nc\nD")),
-            kBegin + "\x1b[2;1H\x1b[2KB\x1b[0m" + "\x1b[4;1H\x1b[2KD\x1b[0m" + kEnd);
+            kBegin + "\x1b[2;1H\x1b[2KB" + "\x1b[4;1H\x1b[2KD" + kEnd);
 }
 
 TEST(FrameEncoderTest, RowsNoLongerUsedAreCleared) {

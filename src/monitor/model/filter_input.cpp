@@ -86,6 +86,20 @@ std::pair<Model, Cmd> handleFilterKey(Model m, const tui::KeyMsg& key) {
   return {std::move(m), Cmd{}};
 }
 
+Model typeIntoFilter(Model m, std::string_view typed) {
+  if (!m.filter.open) return m;
+  edit(m, [&m, typed] {
+    // Rune by rune: a key that does not fit is dropped, a shorter one after
+    // it may still fit, as with the keys one at a time.
+    for (std::size_t pos = 0; pos < typed.size();) {
+      const std::size_t size = DecodeRune(typed, pos).size;
+      append(m, typed.substr(pos, size));
+      pos += size;
+    }
+  });
+  return m;
+}
+
 Model pasteIntoFilter(Model m, std::string_view text) {
   if (!m.filter.open) return m;
   const std::string_view line = text.substr(0, text.find_first_of("\r\n"));

@@ -22,6 +22,10 @@ inline constexpr std::size_t filterQueryLimit = 256;
 // input; every other key is swallowed.
 std::pair<Model, Cmd> handleFilterKey(Model m, const tui::KeyMsg& key);
 
+// Characters typed while the input is open, as one edit: the text comes out
+// as typing them key by key would leave it, with one refilter.
+Model typeIntoFilter(Model m, std::string_view typed);
+
 // Pasted text while the input is open: its printable characters, up to the
 // first line break.
 Model pasteIntoFilter(Model m, std::string_view text);

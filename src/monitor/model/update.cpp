@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <variant>
 
+#include "base/utf8.h"
 #include "monitor/model/bell.h"
 #include "monitor/model/commands.h"
 #include "monitor/model/filter_input.h"
@@ -41,6 +42,22 @@ Model applyMouse(Model m, const tui::MouseMsg& msg) {
   return handleMouseClick(std::move(m), in);
 }
 
+// The runtime sends typed runs only while the filter input has the keys
+// (acceptsTypedText); anywhere else each character acts as its own key.
+std::pair<Model, Cmd> applyTyped(Model m, std::string_view text) {
+  if (m.filter.open) return {typeIntoFilter(std::move(m), text), Cmd{}};
+  std::vector<Cmd> cmds;
+  for (std::size_t pos = 0; pos < text.size() && !m.quit;) {
+    const std::size_t size = DecodeRune(text, pos).size;
+    const std::string ch(text.substr(pos, size));
+    auto [next, cmd] = handleKey(std::move(m), tui::KeyMsg{ch == " " ? "space" : ch});
+    m = std::move(next);
+    if (cmd) cmds.push_back(std::move(cmd));
+    pos += size;
+  }
+  return {std::move(m), cmds.empty() ? Cmd{} : Cmd::Batch(std::move(cmds))};
+}
+
 std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
   return std::visit(
       [&m](auto& v) -> std::pair<Model, Cmd> {
@@ -66,6 +83,8 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
           return handleKey(std::move(m), v);
         } else if constexpr (std::is_same_v<T, tui::MouseMsg>) {
           return {applyMouse(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, tui::TypedTextMsg>) {
+          return applyTyped(std::move(m), v.text);
         } else if constexpr (std::is_same_v<T, tui::PasteMsg>) {
           return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
@@ -83,6 +102,10 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
 
 Cmd Init(const Model& m) {
   return Cmd::Batch({Cmd::RequestBackgroundColor(), refreshCmd(m)});
+}
+
+bool acceptsTypedText(const Model& m) {
+  return m.filter.open;
 }
 
 std::pair<Model, Cmd> Update(Model m, Msg msg) {

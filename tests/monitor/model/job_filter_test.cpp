@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "monitor/model/filter_input.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/layout.h"
@@ -98,6 +99,40 @@ TEST(JobFilter, OnlyPrintableTextReachesTheQuery) {
   EXPECT_EQ(m.filter.query, "a é界");
   m = Update(std::move(m), Msg(tui::PasteMsg{"x\x1b[31my\nsecond line"})).first;
   EXPECT_EQ(m.filter.query, "a é界x[31my") << "escape dropped, cut at the line break";
+}
+
+TEST(JobFilter, ATypedRunLeavesWhatItsKeysLeaveOneByOne) {
+  struct Case {
+    const char* name;
+    bool open;         // the input has the keys when the run arrives
+    std::string text;  // the run, as the runtime joins it
+  };
+  const std::string nearFull(filterQueryLimit - 1, 'e');
+  const std::vector<Case> cases = {
+      {"narrows the list", true, "status:f"},
+      {"dashboard keys are text", true, "q j?"},
+      {"the limit drops a wide key, not a narrow one after it", true, nearFull + "界t"},
+      {"closed input: each character is its key", false, "j/tr"},
+      {"closed input: q quits", false, "jq"},
+  };
+  for (const Case& c : cases) {
+    const Model start = c.open ? type(fleet(), {"/"}) : fleet();
+    std::vector<std::string> keys;
+    for (std::size_t pos = 0; pos < c.text.size();) {
+      const std::size_t n = DecodeRune(c.text, pos).size;
+      const std::string ch = c.text.substr(pos, n);
+      keys.push_back(ch == " " ? "space" : ch);
+      pos += n;
+    }
+    const Model byKeys = type(start, keys);
+    const Model typed = Update(start, Msg(tui::TypedTextMsg{c.text})).first;
+    EXPECT_EQ(typed.filter.query, byKeys.filter.query) << c.name;
+    EXPECT_EQ(typed.filter.open, byKeys.filter.open) << c.name;
+    EXPECT_EQ(typed.filter.shown, byKeys.filter.shown) << c.name;
+    EXPECT_EQ(typed.selectedJobID(), byKeys.selectedJobID()) << c.name;
+    EXPECT_EQ(typed.quit, byKeys.quit) << c.name;
+    EXPECT_EQ(acceptsTypedText(typed), typed.filter.open) << c.name;
+  }
 }
 
 TEST(JobFilter, BackspaceRemovesOneGrapheme) {
