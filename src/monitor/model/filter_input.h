@@ -22,6 +22,10 @@ inline constexpr std::size_t filterQueryLimit = 256;
 // input; every other key is swallowed.
 std::pair<Model, Cmd> handleFilterKey(Model m, const tui::KeyMsg& key);
 
+// Clears the filter and closes its input; the job chosen before the filter
+// hid it is selected again.
+void clearFilter(Model& m);
+
 // Pasted text while the input is open: its printable characters, up to the
 // first line break.
 Model pasteIntoFilter(Model m, std::string_view text);

@@ -91,6 +91,8 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
     toggleFollow(m);
   } else if (k == "/") {
     openFilter(m);
+  } else if (k == "esc") {
+    if (m.filter.active()) clearFilter(m);
   } else {
     handleChartModeKey(m, k);
   }
