@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "monitor/model/model.h"
 #include "monitor/sources/querier.h"
+#include "monitor/view/charts.h"
 #include "tui/program.h"
 
 namespace orvik::cli {
@@ -36,7 +37,10 @@ int runMonitor(const std::string& home) {
   std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
   CloseOnExit closer(q);
 
-  ProgramModel program{monitor::New(cfg, q)};
+  monitor::Model model = monitor::New(cfg, q);
+  // Clicks and the wheel map columns to x as the charts are drawn.
+  model.plotOf = monitor::chartPlot;
+  ProgramModel program{std::move(model)};
   auto finished = tui::RunProgram(std::move(program));
   if (!finished.ok()) {
     const std::string line = "orvik monitor: " + finished.error().message() + "\n";

@@ -82,5 +82,39 @@ TEST(E2ELive, AJobThatStartsRunningMovesToTheFront) {
   EXPECT_EQ(service->Stop(), 0) << service->Log();
 }
 
+TEST(E2ELive, TheSelectionStaysOnItsJobWhileTheListReorders) {
+  orvik::testing::TempDir dir("orvik-e2e");
+  const std::string home = dir.Join("home");
+  auto service = StartDemoService(home, 20, dir.Join("demo.log"));
+  ASSERT_TRUE(service);
+
+  auto tm = StartMonitor(home, 160, 48);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitUntil("a job selected", [](const Screen& s) {
+    const auto id = SelectedID(s);
+    return id && !id->empty();
+  }));
+  const std::string first = *SelectedID(tm->last());
+  ASSERT_TRUE(tm->Keys({"j"}));
+  ASSERT_TRUE(tm->WaitUntil("the next job selected", [&](const Screen& s) {
+    const auto id = SelectedID(s);
+    return id && !id->empty() && *id != first;
+  }));
+  const std::string chosen = *SelectedID(tm->last());
+
+  // A run completes and a waiting job starts: the list reorders under it.
+  ASSERT_TRUE(tm->WaitUntil("resnet50-imagenet completed", [](const Screen& s) {
+    for (const auto& row : JobRows(s)) {
+      if (row.find("resnet50-imagenet") != std::string::npos) return row.ends_with(" completed");
+    }
+    return false;
+  }));
+  ASSERT_TRUE(tm->WaitForText("Jobs (15)"));
+  EXPECT_EQ(SelectedID(tm->last()), chosen);
+
+  tm.reset();
+  EXPECT_EQ(service->Stop(), 0) << service->Log();
+}
+
 }  // namespace
 }  // namespace orvik::e2e

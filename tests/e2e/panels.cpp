@@ -34,7 +34,9 @@ std::optional<double> MetricValue(const Screen& s, const std::string& metric) {
 }
 
 std::optional<Box> ChartBox(const Screen& s, const std::string& metric) {
-  return s.FindBox(metric + " ");
+  // While the keys act on the charts, the focused one is marked.
+  if (auto box = s.FindBox(metric + " ")) return box;
+  return s.FindBox("▶ " + metric + " ");
 }
 
 std::optional<double> FirstXLabel(const Screen& s, const std::string& metric) {

@@ -27,7 +27,7 @@ constexpr double largestX = std::numeric_limits<double>::max();
 
 std::optional<xWindow> metricWindow(const Model& m, int idx) {
   if (!validIndex(m, idx)) return std::nullopt;
-  if (auto it = m.views.find(idx); it != m.views.end()) {
+  if (auto it = m.views.find(m.metrics[static_cast<size_t>(idx)]); it != m.views.end()) {
     return xWindow{it->second.first, it->second.second};
   }
   auto w = autoWindow(m, idx);
@@ -73,7 +73,7 @@ Model zoomChartAt(Model m, int idx, double anchor, double factor) {
   const double lo = anchor - r / 2;
   const double hi = anchor + r / 2;
   if (!finiteWindow(lo, hi)) return m;
-  m.views[idx] = {lo, hi};
+  m.views[m.metrics[static_cast<size_t>(idx)]] = {lo, hi};
   m.liveTail = false;
   return m;
 }
@@ -84,7 +84,8 @@ Model zoomChart(Model m, double factor) {
   auto w = metricWindow(m, idx);
   if (!w) return m;
   double anchor = w->min + (w->max - w->min) * 0.5;
-  if (auto it = m.crosshair.find(idx); it != m.crosshair.end()) anchor = it->second;
+  const auto it = m.crosshair.find(m.metrics[static_cast<size_t>(idx)]);
+  if (it != m.crosshair.end()) anchor = it->second;
   return zoomChartAt(std::move(m), idx, anchor, factor);
 }
 
@@ -97,21 +98,22 @@ Model panChart(Model m, double frac) {
   const double lo = w->min + shift;
   const double hi = w->max + shift;
   if (!finiteWindow(lo, hi)) return m;
-  m.views[idx] = {lo, hi};
+  m.views[m.metrics[static_cast<size_t>(idx)]] = {lo, hi};
   m.liveTail = false;
   return m;
 }
 
 std::optional<double> chartXAt(const Model& m, const chartRect& cr, int column) {
   auto w = metricWindow(m, cr.metric);
-  if (!w) return std::nullopt;
-  const int plotW = cr.w - chartPlotInset;
-  if (plotW <= 0) return std::nullopt;
-  double x = w->min + (column - cr.x - chartPlotLeft) * (w->max - w->min) / plotW;
+  if (!w || !m.plotOf) return std::nullopt;
+  const std::optional<plotSpan> plot = m.plotOf(m, cr);
+  if (!plot || plot->w <= 0) return std::nullopt;
+  const int plotW = plot->w;
+  double x = w->min + (column - plot->x) * (w->max - w->min) / plotW;
   // A window whose span overflows the largest double maps through std::lerp,
   // which stays finite where both bounds are.
   if (!std::isfinite(x)) {
-    x = std::lerp(w->min, w->max, static_cast<double>(column - cr.x - chartPlotLeft) / plotW);
+    x = std::lerp(w->min, w->max, static_cast<double>(column - plot->x) / plotW);
   }
   if (std::isnan(x)) return std::nullopt;
   if (x < w->min) x = w->min;

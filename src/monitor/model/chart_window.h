@@ -1,7 +1,7 @@
 #pragma once
 // Chart view windows: the x range each chart shows. A chart follows its data
 // (the automatic window) until a zoom or pan stores a window of its own in
-// Model::views; "t" drops all stored windows again.
+// Model::views under its metric's name; "t" drops all stored windows again.
 
 #include <optional>
 
@@ -32,14 +32,6 @@ inline constexpr double wheelZoomOut = 1.25;
 // One keyboard pan step, as a fraction of the window span.
 inline constexpr double keyPanStep = 0.2;
 
-// Columns of y labels and axis line left of a chart's plotting area.
-inline constexpr int crosshairAXISW = 6;
-// Columns from a chart cell's left edge to its plotting area: the border and
-// the axis.
-inline constexpr int chartPlotLeft = 1 + crosshairAXISW;
-// Columns of a chart cell outside its plotting area: both borders and the axis.
-inline constexpr int chartPlotInset = 2 + crosshairAXISW;
-
 // The window chart idx shows: its stored window, else its automatic window
 // with a margin; nullopt for an index out of range or a chart without data.
 std::optional<xWindow> metricWindow(const Model& m, int idx);
@@ -61,7 +53,8 @@ Model zoomChartAt(Model m, int idx, double anchor, double factor);
 Model panChart(Model m, double frac);
 
 // The x under screen column `column` of the chart cell, clamped into the
-// window; nullopt when the chart has no window or no plotting area.
+// window; nullopt when the chart has no window or no plotting area. The
+// plotting area is where the view draws it (Model::plotOf).
 std::optional<double> chartXAt(const Model& m, const chartRect& cr, int column);
 
 }  // namespace orvik::monitor

@@ -40,8 +40,9 @@ template <class Edit>
 void edit(Model& m, Edit&& change) {
   const std::string selBefore = m.selectedJobID();
   const std::vector<std::string> targetsBefore = loadTargets(m);
+  const std::string chosen = chosenJob(m);
   change();
-  refilter(m);
+  refilter(m, chosen);
   if (m.selectedJobID() != selBefore || loadTargets(m) != targetsBefore) m.bumpGen();
 }
 
@@ -75,7 +76,7 @@ std::pair<Model, Cmd> handleFilterKey(Model m, const tui::KeyMsg& key) {
   if (k == "enter") {
     edit(m, [&m] { m.filter.open = false; });
   } else if (k == "esc") {
-    edit(m, [&m] { m.filter = JobFilter{}; });
+    clearFilter(m);
   } else if (k == "backspace") {
     edit(m, [&m] { m.filter.query = dropLastGrapheme(m.filter.query); });
   } else if (k == "space") {
@@ -98,6 +99,10 @@ Model typeIntoFilter(Model m, std::string_view typed) {
     }
   });
   return m;
+}
+
+void clearFilter(Model& m) {
+  edit(m, [&m] { m.filter = JobFilter{}; });
 }
 
 Model pasteIntoFilter(Model m, std::string_view text) {

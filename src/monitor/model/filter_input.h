@@ -26,6 +26,10 @@ std::pair<Model, Cmd> handleFilterKey(Model m, const tui::KeyMsg& key);
 // as typing them key by key would leave it, with one refilter.
 Model typeIntoFilter(Model m, std::string_view typed);
 
+// Clears the filter and closes its input; the job chosen before the filter
+// hid it is selected again.
+void clearFilter(Model& m);
+
 // Pasted text while the input is open: its printable characters, up to the
 // first line break.
 Model pasteIntoFilter(Model m, std::string_view text);

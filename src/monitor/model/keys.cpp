@@ -1,7 +1,8 @@
 #include "monitor/model/keys.h"
 
-#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "monitor/model/bell.h"
 #include "monitor/model/chart_modes.h"
@@ -9,18 +10,12 @@
 #include "monitor/model/commands.h"
 #include "monitor/model/filter_input.h"
 #include "monitor/model/job_filter.h"
+#include "monitor/model/key_table.h"
 #include "monitor/model/log_follow.h"
 
 namespace orvik::monitor {
 
 namespace {
-
-bool isAny(const std::string& k, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    if (k == n) return true;
-  }
-  return false;
-}
 
 // Moves the keyboard focus delta places around the cycle of panels.
 void cycleFocus(Model& m, int delta);
@@ -39,62 +34,108 @@ void toggleSlowest(Model& m);
 // Returns every chart to its automatic window, without crosshairs.
 void resetLiveTail(Model& m);
 
+// A key action that changes the model in place and asks for nothing.
+template <void (*change)(Model&)>
+std::pair<Model, Cmd> act(Model m) {
+  change(m);
+  return {std::move(m), Cmd{}};
+}
+
+template <double factor>
+std::pair<Model, Cmd> pan(Model m) {
+  return {panChart(std::move(m), factor), Cmd{}};
+}
+
+template <double factor>
+std::pair<Model, Cmd> zoom(Model m) {
+  return {zoomChart(std::move(m), factor), Cmd{}};
+}
+
+template <const char* key>
+std::pair<Model, Cmd> modeKey(Model m) {
+  handleChartModeKey(m, key);
+  return {std::move(m), Cmd{}};
+}
+
+std::pair<Model, Cmd> quit(Model m) {
+  m.quit = true;
+  return {std::move(m), quitCmd()};
+}
+
+std::pair<Model, Cmd> openLogs(Model m) {
+  auto [next, tail] = toggleLogs(std::move(m));
+  if (tail) ++next.follow.reads;
+  return {std::move(next), std::move(tail)};
+}
+
+void toggleHelp(Model& m) {
+  m.help = !m.help;
+}
+void focusNext(Model& m) {
+  cycleFocus(m, 1);
+}
+void focusBack(Model& m) {
+  cycleFocus(m, -1);
+}
+void clearKeptFilter(Model& m) {
+  if (m.filter.active()) clearFilter(m);
+}
+
+constexpr char smoothingKey[] = "m";
+constexpr char logAxisKey[] = "L";
+constexpr char xAxisKey[] = "a";
+
 }  // namespace
+
+const std::vector<keyBinding>& keyBindings() {
+  using enum keyScope;
+  static const std::vector<keyBinding> table = {
+      {{"up", "k"}, "up/down or j/k", "move in list/table", dashboard, act<moveUp>},
+      {{"down", "j"}, "", "", dashboard, act<moveDown>},
+      {{"tab"}, "tab / shift+tab", "move focus", dashboard, act<focusNext>},
+      {{"shift+tab"}, "", "", dashboard, act<focusBack>},
+      {{"enter"}, "enter", "pin/unpin job", dashboard, act<togglePinSelected>},
+      {{"left", "["}, "left/right [ ]", "pan x", dashboard, pan<-keyPanStep>},
+      {{"right", "]"}, "", "", dashboard, pan<keyPanStep>},
+      {{"+", "=", "pgup"}, "+/-/pgup/pgdn", "zoom x", dashboard, zoom<keyZoomIn>},
+      {{"-", "_", "pgdown"}, "", "", dashboard, zoom<keyZoomOut>},
+      {{"t"}, "t", "return to live tail", dashboard, act<resetLiveTail>},
+      {{"l"}, "l", "toggle log tail", dashboard, openLogs},
+      {{"e"}, "e", "toggle event table", dashboard, act<toggleEvents>},
+      {{"s"}, "s", "toggle slowest-runs table", dashboard, act<toggleSlowest>},
+      {{}, "mouse wheel", "zoom chart under pointer", mouse},
+      {{}, "mouse click", "select job / set crosshair", mouse},
+      {{"?"}, "?", "toggle this help", everywhere, act<toggleHelp>},
+      {{"q", "ctrl+c"}, "q or ctrl+c", "quit", everywhere, quit},
+      {{"b"}, "b", "toggle bell on job end", dashboard, act<toggleBell>, true},
+      {{"f"}, "f", "follow log tail", dashboard, act<toggleFollow>},
+      {{"/"}, "/", "filter jobs", dashboard, act<openFilter>},
+      {{"m"}, "m", "smoothing off/0.6/0.9", dashboard, modeKey<smoothingKey>},
+      {{"L"}, "L", "log y axis (focused chart)", dashboard, modeKey<logAxisKey>},
+      {{"a"}, "a", "x axis: step/time/clock", dashboard, modeKey<xAxisKey>},
+      {{"esc"}, "esc", "clear the kept filter", dashboard, act<clearKeptFilter>},
+  };
+  return table;
+}
+
+const keyBinding* bindingFor(std::string_view key) {
+  for (const keyBinding& b : keyBindings()) {
+    for (std::string_view k : b.keys) {
+      if (k == key) return &b;
+    }
+  }
+  return nullptr;
+}
 
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
   if (m.filter.open) return handleFilterKey(std::move(m), key);
-  const std::string k = key.Text();
-
-  if (k == "ctrl+c" || k == "q") {
-    m.quit = true;
-    return {std::move(m), quitCmd()};
-  }
-  if (m.help) {
-    // The overlay covers the dashboard, so keys meant for it go nowhere.
-    if (k == "?") m.help = false;
+  const keyBinding* b = bindingFor(key.Text());
+  // While help is shown only the bindings meant for it act; the overlay
+  // covers the dashboard, so keys meant for that go nowhere.
+  if (b == nullptr || b->action == nullptr || (m.help && b->scope != keyScope::everywhere)) {
     return {std::move(m), Cmd{}};
   }
-
-  if (k == "?") {
-    m.help = true;
-  } else if (isAny(k, {"up", "k"})) {
-    moveUp(m);
-  } else if (isAny(k, {"down", "j"})) {
-    moveDown(m);
-  } else if (k == "tab") {
-    cycleFocus(m, 1);
-  } else if (k == "shift+tab") {
-    cycleFocus(m, -1);
-  } else if (k == "enter") {
-    togglePinSelected(m);
-  } else if (isAny(k, {"left", "["})) {
-    m = panChart(std::move(m), -keyPanStep);
-  } else if (isAny(k, {"right", "]"})) {
-    m = panChart(std::move(m), keyPanStep);
-  } else if (isAny(k, {"+", "=", "pgup"})) {
-    m = zoomChart(std::move(m), keyZoomIn);
-  } else if (isAny(k, {"-", "_", "pgdown"})) {
-    m = zoomChart(std::move(m), keyZoomOut);
-  } else if (k == "t") {
-    resetLiveTail(m);
-  } else if (k == "l") {
-    auto [next, tail] = toggleLogs(std::move(m));
-    if (tail) ++next.follow.reads;
-    return {std::move(next), std::move(tail)};
-  } else if (k == "e") {
-    toggleEvents(m);
-  } else if (k == "s") {
-    toggleSlowest(m);
-  } else if (k == "b") {
-    toggleBell(m);
-  } else if (k == "f") {
-    toggleFollow(m);
-  } else if (k == "/") {
-    openFilter(m);
-  } else {
-    handleChartModeKey(m, k);
-  }
-  return {std::move(m), Cmd{}};
+  return b->action(std::move(m));
 }
 
 std::pair<Model, Cmd> toggleLogs(Model m) {

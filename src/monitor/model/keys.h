@@ -11,7 +11,9 @@
 
 namespace orvik::monitor {
 
-// The model's reaction to one key press, and at most one command.
+// The model's reaction to one key press, and at most one command: the
+// filter input's while it is open, else the action of the key's binding in
+// the key table (key_table.h).
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key);
 
 // Opens or closes the log pane; opening asks for the selected job's tail.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "monitor/model/scroll.h"
+
 namespace orvik::monitor {
 
 namespace {
@@ -146,9 +148,12 @@ std::vector<chartRect> chartRects(const Model& m, rect area, int cols) {
     }
   }
 
-  for (int i = 0; i < n && i / cols < rows; ++i) {
-    const int c = i % cols;
-    const int r = i / cols;
+  // Whole grid rows scroll, by the least amount that shows the focused chart.
+  const int first =
+      scrollTop(m.chartsScroll / cols, m.chartFocus / cols, ceilDiv(n, cols), rows) * cols;
+  for (int i = first; i < n && (i - first) / cols < rows; ++i) {
+    const int c = (i - first) % cols;
+    const int r = (i - first) / cols;
     const int x = area.x + c * (cellW + panelGap);
     const int y = area.y + r * cellH;
     int w = cellW;

@@ -7,27 +7,9 @@
 #include <vector>
 
 #include "monitor/model/model.h"
+#include "monitor/model/screen_rect.h"
 
 namespace orvik::monitor {
-
-// A screen rectangle in terminal cells; x counts columns from the left edge,
-// y rows from the top. A rectangle with w or h not above 0 is empty.
-struct rect {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-
-  bool empty() const { return w <= 0 || h <= 0; }
-  friend bool operator==(const rect&, const rect&) = default;
-};
-
-// One chart cell: its rectangle and the index into Model::metrics of the
-// metric drawn in it.
-struct chartRect : rect {
-  int metric = 0;
-  friend bool operator==(const chartRect&, const chartRect&) = default;
-};
 
 // Every panel rectangle of one frame.
 struct layout {
@@ -62,8 +44,9 @@ inline constexpr int twoChartColumnsW = 84;
 // before the first window size and on a terminal below the minimum size.
 layout computeLayout(const Model& m);
 
-// The chart cells of an area, filled row by row in metric order; metrics that
-// do not fit get no cell.
+// The chart cells of an area, filled row by row in metric order. When not
+// every metric fits, the grid's rows scroll from Model::chartsScroll by the
+// least amount that gives the focused chart (chartFocus) a cell.
 std::vector<chartRect> chartRects(const Model& m, rect area, int cols);
 
 // lo when v < lo, hi when v > hi, else v.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "monitor/model/chart_plot.h"
 #include "monitor/model/job_filter_state.h"
 #include "monitor/model/job_watch.h"
 #include "monitor/model/log_follow_state.h"
@@ -30,11 +31,17 @@ namespace orvik::monitor {
 enum class focus : int { focusJobs = 0, focusCharts = 1, focusLower = 2 };
 inline constexpr int focusCount = 3;
 
+// Manual chart windows ([min x, max x]) and crosshair positions, keyed by
+// metric name so that they stay with their chart when metrics sort in
+// ahead of it.
+using chartViews = std::unordered_map<std::string, std::pair<double, double>>;
+using chartCrosshairs = std::unordered_map<std::string, double>;
+
 // The chart windows and crosshairs of one x axis, kept while another axis is
 // shown.
 struct axisWindows {
-  std::unordered_map<int, std::pair<double, double>> views;
-  std::unordered_map<int, double> crosshair;
+  chartViews views;
+  chartCrosshairs crosshair;
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -69,8 +76,8 @@ struct Model {
   std::vector<std::string> metrics;
   int chartFocus = 0;
   bool liveTail = true;
-  std::unordered_map<int, std::pair<double, double>> views;
-  std::unordered_map<int, double> crosshair;
+  chartViews views;
+  chartCrosshairs crosshair;
   // How charts show their series (chart_modes.h); all off in a new model.
   int smoothing = 0;
   chartAxis axis = chartAxis::step;
@@ -86,6 +93,11 @@ struct Model {
   std::string logTailJob;
   std::string logTailErr;
   int lowerScroll = 0;
+  // The first job (among those listed) and the first chart that the panels
+  // show; Update keeps them so that both lists scroll by the least amount
+  // that keeps the selected job and the focused chart on screen.
+  int jobsScroll = 0;
+  int chartsScroll = 0;
   bool loading = true;
   std::optional<std::chrono::system_clock::time_point> staleSince;
   std::chrono::system_clock::time_point lastRefresh{};  // the epoch stands for "never"
@@ -102,6 +114,9 @@ struct Model {
 
   // Where "now" comes from; tests pin it so ages and stamps are exact.
   Clock now = [] { return std::chrono::system_clock::now(); };
+  // Where each chart's plotting area is drawn, for clicks and the wheel;
+  // without one (no view) no chart takes a crosshair or a wheel zoom.
+  PlotLocator plotOf;
 
   // The one definition of the selected job.
   std::string selectedJobID() const;

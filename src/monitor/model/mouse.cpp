@@ -24,14 +24,14 @@ Model handleMouseClick(Model m, const MouseInput& in) {
   if (inRect(in.x, in.y, l.jobs)) {
     // The panel draws from the first shown job without scrolling.
     if (const auto idx = jobAtRow(m, l.jobs, in.y)) {
-      m.selected = *idx;
-      m.bumpGen();
+      chooseJob(m, *idx);
     }
     return m;
   }
   if (const chartRect* cr = chartAt(l, in.x, in.y)) {
     m.chartFocus = cr->metric;
-    if (auto x = chartXAt(m, *cr, in.x)) m.crosshair[cr->metric] = *x;
+    if (auto x = chartXAt(m, *cr, in.x))
+      m.crosshair[m.metrics[static_cast<size_t>(cr->metric)]] = *x;
     return m;
   }
   if (inRect(in.x, in.y, l.metrics)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "monitor/model/job_filter.h"
+
 namespace orvik::monitor {
 
 namespace {
@@ -58,8 +60,9 @@ std::unordered_map<std::string, int> AssignSlots(const std::vector<std::string>&
 std::vector<JobSummary> visibleOverlayJobs(const Model& m, const std::string& metric) {
   std::vector<JobSummary> pinned;
   std::vector<JobSummary> rest;
-  for (const auto& job : m.jobs) {
-    if (!hasData(m, job.JobID, metric)) continue;
+  for (std::size_t i = 0; i < m.jobs.size(); ++i) {
+    const JobSummary& job = m.jobs[i];
+    if (!jobCharted(m, static_cast<int>(i)) || !hasData(m, job.JobID, metric)) continue;
     if (m.pinned.count(job.JobID) != 0) {
       pinned.push_back(job);
     } else {

@@ -55,7 +55,8 @@ std::unordered_map<std::string, int> AssignSlots(const std::vector<std::string>&
 
 // The jobs a chart of the metric covers: pinned jobs with data, then the
 // selected job, then the other jobs with data in list order; at most
-// MaxOverlays of them.
+// MaxOverlays of them, and while the filter is active only charted ones
+// (jobCharted, job_filter.h).
 std::vector<JobSummary> visibleOverlayJobs(const Model& m, const std::string& metric);
 
 // The sorted ids of the listed jobs that have data for at least one metric.

@@ -10,6 +10,7 @@
 #include "monitor/model/filter_input.h"
 #include "monitor/model/job_filter.h"
 #include "monitor/model/keys.h"
+#include "monitor/model/layout.h"
 #include "monitor/model/log_follow.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
@@ -98,6 +99,14 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
       msg);
 }
 
+// Remembers where the jobs panel and the chart grid are scrolled to, so the
+// next frame scrolls on from there rather than from the top.
+void keepScroll(Model& m) {
+  const layout l = computeLayout(m);
+  if (!l.jobs.empty()) m.jobsScroll = jobsTop(m, l.jobs);
+  if (!l.charts.empty()) m.chartsScroll = l.charts.front().metric;
+}
+
 }  // namespace
 
 Cmd Init(const Model& m) {
@@ -111,7 +120,9 @@ bool acceptsTypedText(const Model& m) {
 std::pair<Model, Cmd> Update(Model m, Msg msg) {
   const FollowProbe probe = probeFollow(m, msg);
   auto [next, cmd] = updateMessage(std::move(m), std::move(msg));
-  return followAfter(probe, std::move(next), std::move(cmd));
+  auto out = followAfter(probe, std::move(next), std::move(cmd));
+  keepScroll(out.first);
+  return out;
 }
 
 std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res) {
@@ -175,6 +186,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
 }
 
 void setJobs(Model& m, std::vector<JobSummary> jobs) {
+  const std::string chosen = chosenJob(m);
   const int shownAt = shownPosition(m);
   m.jobs = std::move(jobs);
   m.jobByID.clear();
@@ -183,18 +195,34 @@ void setJobs(Model& m, std::vector<JobSummary> jobs) {
   if (m.jobs.empty()) {
     m.selected = 0;
     m.pinned.clear();
-    refilterAfterJobs(m, shownAt);
+    refilterAfterJobs(m, chosen, shownAt);
     return;
   }
+  // The selection follows its job through a reordered list; only a job that
+  // left the list gives way to whatever now holds its position.
   const int n = static_cast<int>(m.jobs.size());
-  if (m.selected >= n) m.selected = n - 1;
+  if (const auto it = m.jobByID.find(chosen); it != m.jobByID.end() && !m.filter.active()) {
+    m.selected = it->second;
+  } else if (m.selected >= n) {
+    m.selected = n - 1;
+  }
   std::erase_if(m.pinned, [&m](const auto& entry) { return !m.jobByID.contains(entry.first); });
-  refilterAfterJobs(m, shownAt);
+  refilterAfterJobs(m, chosen, shownAt);
 }
 
 void rebuildMetrics(Model& m) {
+  std::string focused;
+  if (m.chartFocus >= 0 && m.chartFocus < static_cast<int>(m.metrics.size())) {
+    focused = m.metrics[static_cast<std::size_t>(m.chartFocus)];
+  }
   const std::set<std::string> names = metricSet(m);
   m.metrics.assign(names.begin(), names.end());
+  // The focus stays with its metric when others sort in ahead of it.
+  if (const auto it = std::find(m.metrics.begin(), m.metrics.end(), focused);
+      !focused.empty() && it != m.metrics.end()) {
+    m.chartFocus = static_cast<int>(it - m.metrics.begin());
+    return;
+  }
   const int n = static_cast<int>(m.metrics.size());
   if (m.chartFocus >= n) m.chartFocus = n > 0 ? n - 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "monitor/model/chart_modes.h"
+#include "monitor/model/job_filter.h"
 #include "monitor/model/palette.h"
 #include "monitor/view/compact_fmt.h"
 #include "monitor/view/text.h"
@@ -70,9 +71,11 @@ std::string chartTitle(const Model& m, const std::string& metric, const std::vec
     if (hidden > 0)
       entries.push_back(tui::Style().Faint().Render(fmt::format("+{} hidden", hidden)));
     for (const drawJob& dj : legendOrder(m, draw)) {
+      // A hollow dot: a pinned job that the filter hides from the list.
+      const char* dot = hiddenByFilter(m, dj.job.JobID) ? "○" : "●";
       entries.push_back(tui::Style()
                             .Foreground(slotColor(dj.slot, m.dark))
-                            .Render("●" + safeText(DisplayName(dj.job))));
+                            .Render(dot + safeText(DisplayName(dj.job))));
     }
     line += "  [";
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "monitor/model/chart_window.h"
+#include "monitor/model/job_filter.h"
 #include "monitor/model/palette.h"
 #include "monitor/series/downsample.h"
 #include "monitor/series/kept_digest.h"
@@ -17,6 +18,7 @@
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
 #include "monitor/view/panel.h"
+#include "monitor/view/scroll_mark.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
 
@@ -41,6 +43,12 @@ std::string metricAt(const Model& m, int idx) {
 bool hasData(const Model& m, const std::string& jobID, const std::string& metric) {
   const auto it = m.points.find(SeriesKey{jobID, metric});
   return it != m.points.end() && !it->second.empty();
+}
+
+// While the keys act on the charts, the chart they act on says so.
+std::string focusMark(const Model& m, const chartRect& cr) {
+  if (m.focus != focus::focusCharts || cr.metric != m.chartFocus) return "";
+  return tui::Style().Bold().Foreground(titleColor(m.dark)).Render("▶ ");
 }
 
 std::string noMetricsPanel(const Model& m, const rect& area) {
@@ -262,45 +270,92 @@ std::string renderCharts(const Model& m, const layout& l) {
 
   std::string grid = tui::JoinLines(rows);
   if (l.charts.size() < m.metrics.size()) {
+    const int n = static_cast<int>(m.metrics.size());
+    const int above = l.charts.front().metric;
+    const std::string notice =
+        above == 0 ? fmt::format("+{} more metrics", n - static_cast<int>(l.charts.size()))
+                   : scrollMark(above, n - l.charts.back().metric - 1) + " metrics";
     grid += '\n';
-    grid += tui::Style().Faint().Render(
-        fmt::format("+{} more metrics", m.metrics.size() - l.charts.size()));
+    grid += tui::Style().Faint().Render(notice);
   }
   return padToHeight(grid, l.chartsArea.h);
 }
 
+namespace {
+
+// Everything a chart is drawn from, found once for drawing and for finding
+// where its plotting area lies.
+struct chartPlan {
+  std::string metric;
+  chartJobs jobs;
+  std::optional<xWindow> window;
+  chartDomainResult dom;
+  SeriesMode mode;
+  std::vector<seriesPts> faint;
+};
+
+chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots) {
+  chartPlan p;
+  p.metric = metricAt(m, cr.metric);
+  p.jobs = chartDrawJobs(m, p.metric, slots);
+  std::optional<autoDomain> walked = autoChartDomain(m, cr.metric, p.jobs.draw, p.metric);
+  p.window = walked ? walked->window : metricWindow(m, cr.metric);
+  if (!p.window) return p;
+  p.dom = walked ? std::move(walked->domain)
+                 : chartDomain(m, p.jobs.draw, p.metric, p.window->min, p.window->max);
+  p.mode = chartMode(m, p.metric);
+  if (p.mode.smoothing > 0)
+    p.faint = faintLines(p.dom, p.window->min, p.window->max, m.cfg.GapFactor);
+  return p;
+}
+
+// Below this there is no room for labels, axes and a plot of any use.
+bool roomForPlot(const chartRect& cr) {
+  return cr.w - 2 >= 10 && cr.h - 2 >= 3;
+}
+
+// The canvas inside the cell's border; its y labels decide where the
+// plotting area starts.
+tui::LineChart planCanvas(const chartPlan& p, const chartRect& cr) {
+  const double minX = p.window->min;
+  const double maxX = p.window->max;
+  return newChart(cr.w - 2, cr.h - 2, minX, maxX, p.dom.minY, p.dom.maxY,
+                  p.mode.Off() ? chartLabels{} : labelsFor(p.mode, minX, maxX));
+}
+
+}  // namespace
+
+std::optional<plotSpan> chartPlot(const Model& m, const chartRect& cr) {
+  if (cr.w <= 0 || !roomForPlot(cr)) return std::nullopt;
+  const chartPlan p = planChart(m, cr, slotMap{});
+  if (!p.window) return std::nullopt;
+  const tui::LineChart canvas = planCanvas(p, cr);
+  // The cell's border, the y labels and the axis line come first.
+  return plotSpan{cr.x + 1 + canvas.LabelWidth() + 1, canvas.GraphWidth()};
+}
+
 std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots) {
-  const std::string metric = metricAt(m, cr.metric);
   if (cr.w <= 0) return "";
-  const int canvasW = cr.w - 2;
-  const int canvasH = cr.h - 2;
+  chartPlan p = planChart(m, cr, slots);
+  const std::string& metric = p.metric;
 
-  const chartJobs jobs = chartDrawJobs(m, metric, slots);
-  std::optional<autoDomain> walked = autoChartDomain(m, cr.metric, jobs.draw, metric);
-  const std::optional<xWindow> window = walked ? walked->window : metricWindow(m, cr.metric);
-
-  if (!window) {
-    const std::string title = chartTitle(m, metric, {}, 0, 0, 0, cr.w);
+  if (!p.window) {
+    const std::string title = focusMark(m, cr) + chartTitle(m, metric, {}, 0, 0, 0, cr.w);
     const std::string msg = tui::Style().Faint().Render("no data for " + safeText(metric));
-    return panelBox(cr, title, fillLine(msg, std::max(canvasW, 1)));
+    return panelBox(cr, title, fillLine(msg, std::max(cr.w - 2, 1)));
   }
-  const double minX = window->min;
-  const double maxX = window->max;
+  const double minX = p.window->min;
+  const double maxX = p.window->max;
 
-  const std::string title = chartTitle(m, metric, jobs.draw, jobs.hidden, minX, maxX, cr.w);
-  // Below this there is no room for labels, axes and a plot of any use.
-  if (canvasW < 10 || canvasH < 3) return panelBox(cr, title, "");
+  const std::string title =
+      focusMark(m, cr) + chartTitle(m, metric, p.jobs.draw, p.jobs.hidden, minX, maxX, cr.w);
+  if (!roomForPlot(cr)) return panelBox(cr, title, "");
 
-  chartDomainResult dom =
-      walked ? std::move(walked->domain) : chartDomain(m, jobs.draw, metric, minX, maxX);
-  const SeriesMode mode = chartMode(m, metric);
-  const std::vector<seriesPts> faint =
-      mode.smoothing > 0 ? faintLines(dom, minX, maxX, m.cfg.GapFactor) : std::vector<seriesPts>{};
-  tui::LineChart canvas = newChart(canvasW, canvasH, minX, maxX, dom.minY, dom.maxY,
-                                   mode.Off() ? chartLabels{} : labelsFor(mode, minX, maxX));
+  const chartDomainResult& dom = p.dom;
+  tui::LineChart canvas = planCanvas(p, cr);
   canvas.DrawAxes();
 
-  for (const seriesPts& f : faint) {
+  for (const seriesPts& f : p.faint) {
     drawSpread(m, canvas, f, minX, maxX,
                tui::Style().Foreground(slotColor(f.dj.slot, m.dark)).Faint());
   }
@@ -323,7 +378,7 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
     }
   }
 
-  if (const auto ch = m.crosshair.find(cr.metric); ch != m.crosshair.end()) {
+  if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
       if (const Point* p = nearestIn(s, ch->second)) {
         canvas.DrawRune(p->X, p->Y, "✕", markerStyle());
@@ -337,8 +392,9 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
 chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots) {
   std::vector<const JobSummary*> unpinned;
   std::vector<const JobSummary*> pinned;
-  for (const JobSummary& j : m.jobs) {
-    if (!hasData(m, j.JobID, metric)) continue;
+  for (std::size_t i = 0; i < m.jobs.size(); ++i) {
+    const JobSummary& j = m.jobs[i];
+    if (!jobCharted(m, static_cast<int>(i)) || !hasData(m, j.JobID, metric)) continue;
     (m.pinned.contains(j.JobID) ? pinned : unpinned).push_back(&j);
   }
   const std::size_t withData = unpinned.size() + pinned.size();
@@ -366,7 +422,7 @@ chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap
 
 std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::vector<drawJob>& draw,
                                           const std::string& metric) {
-  if (idx < 0 || idx >= static_cast<int>(m.metrics.size()) || m.views.contains(idx)) {
+  if (idx < 0 || idx >= static_cast<int>(m.metrics.size()) || m.views.contains(metric)) {
     return std::nullopt;
   }
   // The automatic window spans the overlay jobs; they must be the drawn ones.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "monitor/model/chart_modes.h"
+#include "monitor/model/chart_plot.h"
 #include "monitor/model/chart_window.h"
 #include "monitor/model/layout.h"
 #include "monitor/model/model.h"
@@ -68,6 +69,12 @@ std::string renderCharts(const Model& m, const layout& l);
 
 // One boxed chart: cr.h lines of cr.w columns.
 std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots);
+
+// Where the chart in cell cr draws its plotting area: after the cell's
+// border, its y labels (as wide as the widest) and the axis line; nullopt
+// when the cell draws no plot. The program gives it to the model as
+// Model::plotOf, so clicks and the wheel map columns as the chart is drawn.
+std::optional<plotSpan> chartPlot(const Model& m, const chartRect& cr);
 
 // Unpinned jobs with data (the selected one first), then pinned ones, cut to
 // MaxOverlays: when too many jobs have data, pinned jobs are left out first.

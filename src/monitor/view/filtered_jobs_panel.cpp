@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "monitor/model/job_filter.h"
 
 #include "monitor/view/colors.h"
 #include "monitor/view/jobs_panel.h"
 #include "monitor/view/panel.h"
+#include "monitor/view/scroll_mark.h"
 #include "monitor/view/text.h"
 #include "tui/style.h"
 #include "tui/text_scanner.h"
@@ -51,9 +55,11 @@ std::string renderFilteredJobs(const Model& m, const rect& r) {
   if (shown.empty() && blockRows > 0) {
     lines.push_back(fillLine(tui::Style().Faint().Render(noMatchText), innerW));
   }
-  for (const int i : shown) {
+  const int n = static_cast<int>(shown.size());
+  const int top = jobsTop(m, r);
+  for (int k = top; k < n; ++k) {
     if (static_cast<int>(lines.size()) >= blockRows) break;
-    for (std::string& row : jobBlock(m, i, innerW)) {
+    for (std::string& row : jobBlock(m, shown[static_cast<std::size_t>(k)], innerW)) {
       if (static_cast<int>(lines.size()) >= blockRows) break;
       lines.push_back(std::move(row));
     }
@@ -66,7 +72,8 @@ std::string renderFilteredJobs(const Model& m, const rect& r) {
     if (k > 0) content += "\n";
     content += lines[k];
   }
-  return panelBox(r, styledTitle(title, m.dark), content);
+  const int whole = std::min(std::max(blockRows, 0) / jobBlockHeight, n - top);
+  return panelBox(r, styledTitle(title, m.dark), content, scrollMark(top, n - top - whole));
 }
 
 }  // namespace orvik::monitor

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "monitor/model/job_filter.h"
 #include "monitor/model/stall.h"
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
@@ -12,6 +13,7 @@
 #include "monitor/view/header.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
+#include "monitor/view/scroll_mark.h"
 #include "monitor/view/stall_marks.h"
 #include "monitor/view/text.h"
 #include "tui/style.h"
@@ -90,10 +92,12 @@ std::string renderJobs(const Model& m, const rect& r) {
       m.jobs.empty() ? std::string("Jobs") : fmt::format("Jobs ({})", m.jobs.size());
   const int innerW = r.w - 2;
   const int contentH = r.h - 2;
+  const int n = static_cast<int>(m.jobs.size());
+  const int top = jobsTop(m, r);
 
   std::string content;
   int lines = 0;
-  for (int i = 0; i < static_cast<int>(m.jobs.size()) && lines < contentH; ++i) {
+  for (int i = top; i < n && lines < contentH; ++i) {
     for (const std::string& row : jobBlock(m, i, innerW)) {
       if (lines == contentH) break;
       if (lines > 0) content += "\n";
@@ -101,7 +105,8 @@ std::string renderJobs(const Model& m, const rect& r) {
       ++lines;
     }
   }
-  return panelBox(r, styledTitle(title, m.dark), content);
+  const int whole = std::min(std::max(contentH, 0) / jobBlockHeight, n - top);
+  return panelBox(r, styledTitle(title, m.dark), content, scrollMark(top, n - top - whole));
 }
 
 }  // namespace orvik::monitor

@@ -23,22 +23,30 @@ tui::Style borderStyle() {
   return tui::Style().Foreground(borderColor());
 }
 
+// A border line with a label set in after its corner and one rule glyph.
+std::string labelledLine(int w, std::string_view label, std::string_view left,
+                         std::string_view right) {
+  const std::string cut = tui::Cut(label, std::max(w - 6, 1));
+  const int tw = tui::Width(cut);
+  std::string line(left);
+  line += "─ ";
+  line += cut;
+  line += " ";
+  line += repeat("─", std::max(w - tw - 5, 1));
+  line += right;
+  return borderStyle().Render(line);
+}
+
 }  // namespace
 
 std::string boxTopLine(int w, std::string_view title) {
   if (w < 4) return "";
-  const std::string cut = tui::Cut(title, std::max(w - 6, 1));
-  const int tw = tui::Width(cut);
-  std::string line = "╭─ ";
-  line += cut;
-  line += " ";
-  line += repeat("─", std::max(w - tw - 5, 1));
-  line += "╮";
-  return borderStyle().Render(line);
+  return labelledLine(w, title, "╭", "╮");
 }
 
-std::string boxBottomLine(int w) {
+std::string boxBottomLine(int w, std::string_view footer) {
   if (w < 2) return "";
+  if (!footer.empty() && w >= 4) return labelledLine(w, footer, "╰", "╯");
   return borderStyle().Render("╰" + repeat("─", w - 2) + "╯");
 }
 
@@ -50,7 +58,8 @@ std::string fillLine(std::string_view line, int w) {
   return out;
 }
 
-std::string panelBox(const rect& r, std::string_view title, std::string_view content) {
+std::string panelBox(const rect& r, std::string_view title, std::string_view content,
+                     std::string_view footer) {
   if (r.w < 2 || r.h < 2) return "";
   const tui::Style border = borderStyle();
   std::string out = boxTopLine(r.w, title);
@@ -72,7 +81,7 @@ std::string panelBox(const rect& r, std::string_view title, std::string_view con
     out += border.Render("│" + fillLine(line, r.w - 2) + "│");
   }
   out += '\n';
-  out += boxBottomLine(r.w);
+  out += boxBottomLine(r.w, footer);
   return out;
 }
 

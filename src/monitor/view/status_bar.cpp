@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
+#include "monitor/model/key_table.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/header.h"
 #include "monitor/view/log_follow_label.h"
@@ -12,6 +15,7 @@
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
+#include "tui/width.h"
 
 namespace orvik::monitor {
 
@@ -19,31 +23,45 @@ namespace {
 
 constexpr int selWidth = 24;
 
-// The key column is 17 characters wide.
-constexpr const char* helpLines[] = {
-    "orvik monitor",
-    "",
-    "up/down or j/k   move in list/table",
-    "tab / shift+tab  move focus",
-    "enter            pin/unpin job",
-    "left/right [ ]   pan x",
-    "+/-/pgup/pgdn    zoom x",
-    "t                return to live tail",
-    "l                toggle log tail",
-    "e                toggle event table",
-    "s                toggle slowest-runs table",
-    "mouse wheel      zoom chart under pointer",
-    "mouse click      select job / set crosshair",
-    "?                toggle this help",
-    "q or ctrl+c      quit",
-    "",
-    "b                toggle bell on job end",
-    "f                follow log tail",
-    "/                filter jobs",
-    "m                smoothing off/0.6/0.9",
-    "L                log y axis (focused chart)",
-    "a                x axis: step/time/clock",
-};
+// The key column of a help line is 17 characters wide.
+constexpr std::size_t helpKeyColumn = 17;
+// Blank columns between the help's columns.
+constexpr const char* helpColumnGap = "   ";
+
+// The title, a blank line, and a line per binding of the key table.
+std::vector<std::string> helpLines() {
+  std::vector<std::string> lines = {"orvik monitor", ""};
+  for (const keyBinding& b : keyBindings()) {
+    if (b.label.empty() && b.help.empty()) continue;
+    if (b.newBlock) lines.emplace_back();
+    std::string line(b.label);
+    if (line.size() < helpKeyColumn) line.resize(helpKeyColumn, ' ');
+    line += b.help;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The lines in columns of `height` lines, as many whole columns as fit in
+// `width` (always the first).
+std::string helpColumns(const std::vector<std::string>& lines, int height, int width) {
+  std::vector<std::string> blocks;
+  int used = 0;
+  for (std::size_t from = 0; from < lines.size(); from += static_cast<std::size_t>(height)) {
+    const auto to = std::min(lines.size(), from + static_cast<std::size_t>(height));
+    std::string column = tui::JoinVertical({lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                            lines.begin() + static_cast<std::ptrdiff_t>(to)});
+    const int w = tui::Width(column);
+    if (!blocks.empty()) {
+      if (used + tui::Width(helpColumnGap) + w > width) break;
+      blocks.emplace_back(helpColumnGap);
+      used += tui::Width(helpColumnGap);
+    }
+    blocks.push_back(std::move(column));
+    used += w;
+  }
+  return blocks.size() == 1 ? blocks.front() : tui::JoinHorizontal(blocks);
+}
 
 // (foreground, background) of the status line.
 std::pair<tui::Color, tui::Color> statusBarColors(bool dark) {
@@ -95,8 +113,13 @@ std::string renderStatusBar(const Model& m, const layout& l) {
 
 std::string renderHelp(const Model& m, const rect& r) {
   if (r.w < 20 || r.h < 8) return "help needs a larger window";
-  std::vector<std::string> lines(std::begin(helpLines), std::end(helpLines));
-  return panelBox(r, styledTitle("Help", m.dark), tui::JoinVertical(lines));
+  const std::vector<std::string> lines = helpLines();
+  const int innerH = r.h - 2;
+  // What does not fit under the title goes on in columns to the right.
+  const std::string content = static_cast<int>(lines.size()) <= innerH
+                                  ? tui::JoinVertical(lines)
+                                  : helpColumns(lines, innerH, r.w - 2);
+  return panelBox(r, styledTitle("Help", m.dark), content);
 }
 
 }  // namespace orvik::monitor

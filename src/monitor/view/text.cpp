@@ -6,6 +6,7 @@
 
 #include "base/text_cap.h"
 #include "base/utf8.h"
+#include "tui/text_scanner.h"
 #include "tui/width.h"
 
 namespace orvik::monitor {
@@ -66,19 +67,17 @@ int runeWidth(char32_t c) {
 std::string truncate(std::string_view s, int w) {
   if (w <= 0) return "";
   if (!tui::WidthExceeds(s, w)) return std::string(s);
+  // Measured cluster by cluster as the frame measures it, so the result is
+  // never wider than w where it is drawn.
   int sum = 0;
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const DecodedRune d = DecodeRune(s, pos);
-    // An invalid byte is drawn as one replacement glyph.
-    const int cw = d.rune == kInvalidRune ? 1 : runeWidth(d.rune);
-    if (sum + cw > w) {
-      std::string out(s.substr(0, pos));
+  tui::TextScanner scan(s);
+  for (tui::TextToken t = scan.Next(); t.kind != tui::TextToken::Kind::End; t = scan.Next()) {
+    if (sum + t.width > w) {
+      std::string out(s.substr(0, t.begin));
       if (sum != w) out += "…";
       return out;
     }
-    sum += cw;
-    pos += d.size;
+    sum += t.width;
   }
   return std::string(s);
 }

@@ -17,13 +17,16 @@ namespace orvik::monitor {
 // become U+FFFD. Every replacement is one column wide.
 std::string safeText(std::string_view s);
 
-// Cut to w columns by runeWidth; "…" only when a wide character straddles.
-// A text that fits is measured only as far as w columns.
+// Cut to w columns as the frame measures them (tui::Width: grapheme
+// clusters, wide characters and emoji two columns); "…" only when a wide
+// cluster straddles column w. Never wider than w. A text that fits is
+// measured only as far as w columns.
 std::string truncate(std::string_view s, int w);
 // truncate(safeText(s), w), sanitising only the start of s that can reach
 // the first w columns, so that a long text costs what its visible part does.
 std::string fitText(std::string_view s, int w);
-// 2 for the wide East Asian ranges below U+10000, else 1.
+// 2 for the wide East Asian ranges below U+10000, else 1. Frames measure
+// with tui::Width, which also knows emoji and combining marks.
 int runeWidth(char32_t c);
 // Exactly h lines: missing lines are added empty, extra lines dropped.
 std::string padToHeight(std::string_view s, int h);

@@ -82,9 +82,9 @@ TEST(ChartModeKeys, LogAxisBelongsToTheFocusedMetricAndOutlivesLiveTail) {
 TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
   Model m = twoCharts();
   ASSERT_EQ(metricWindow(m, 1)->min, -0.5);
-  m.crosshair[1] = 4;
+  m.crosshair[m.metrics[1]] = 4;
   m = press(std::move(m), {"+"});
-  const auto stepWindow = m.views.at(1);
+  const auto stepWindow = m.views.at(m.metrics[1]);
 
   // Time since the first point: 0 .. 300 s, a window of its own.
   m = press(std::move(m), {"a"});
@@ -94,7 +94,7 @@ TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
   EXPECT_DOUBLE_EQ(metricWindow(m, 1)->min, -15);
   EXPECT_DOUBLE_EQ(metricWindow(m, 1)->max, 315);
   m = press(std::move(m), {"right"});
-  const auto timeWindow = m.views.at(1);
+  const auto timeWindow = m.views.at(m.metrics[1]);
 
   // The wall clock, then back to steps: the step window and crosshair return.
   m = press(std::move(m), {"a"});
@@ -102,10 +102,10 @@ TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
   EXPECT_DOUBLE_EQ(metricWindow(m, 1)->min, 1767262200 - 15);
   m = press(std::move(m), {"a"});
   EXPECT_EQ(m.axis, chartAxis::step);
-  EXPECT_EQ(m.views.at(1), stepWindow);
-  EXPECT_EQ(m.crosshair.at(1), 4);
+  EXPECT_EQ(m.views.at(m.metrics[1]), stepWindow);
+  EXPECT_EQ(m.crosshair.at(m.metrics[1]), 4);
   m = press(std::move(m), {"a"});
-  EXPECT_EQ(m.views.at(1), timeWindow);
+  EXPECT_EQ(m.views.at(m.metrics[1]), timeWindow);
 
   // "t" returns every axis to live tail.
   m = press(std::move(m), {"t", "a", "a"});

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "monitor/model/model_builders.h"
+#include "monitor/model/update.h"
+
 namespace orvik::monitor {
 namespace {
 
@@ -23,6 +26,7 @@ Model withSeries(const std::vector<double>& xs, const std::string& metric = "los
   auto& pts = m.points[SeriesKey{"a", metric}];
   for (double x : xs) pts.push_back(MakePoint("e", 1, x, 1));
   m.metrics = {metric};
+  m.plotOf = modeltest::fiveWideLabels;
   return m;
 }
 
@@ -33,7 +37,7 @@ void expectWindow(const std::optional<xWindow>& got, double min, double max) {
 }
 
 void expectView(const Model& m, int idx, double min, double max) {
-  auto it = m.views.find(idx);
+  auto it = m.views.find(m.metrics[idx]);
   ASSERT_NE(it, m.views.end());
   EXPECT_NEAR(it->second.first, min, 1e-9);
   EXPECT_NEAR(it->second.second, max, 1e-9);
@@ -54,7 +58,7 @@ TEST(MetricWindow, AutomaticWindowIsPadded) {
 
 TEST(MetricWindow, StoredWindowWinsAndBadIndexOrNoDataIsNotOk) {
   Model m = withSeries({0, 10});
-  m.views[0] = {3, 4};
+  m.views[m.metrics[0]] = {3, 4};
   expectWindow(metricWindow(m, 0), 3, 4);
 
   EXPECT_FALSE(metricWindow(m, -1));
@@ -119,7 +123,7 @@ TEST(ZoomAndPan, KeyboardExamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model m = withSeries({0, 10});
-    if (c.crosshair) m.crosshair[0] = *c.crosshair;
+    if (c.crosshair) m.crosshair[m.metrics[0]] = *c.crosshair;
     Model got = c.zoom ? zoomChart(m, c.arg) : panChart(m, c.arg);
     expectView(got, 0, c.min, c.max);
     EXPECT_FALSE(got.liveTail);
@@ -134,7 +138,7 @@ TEST(ZoomAndPan, ActOnTheFocusedChartAndCompose) {
   m.metrics = {"acc", "loss"};
   m.chartFocus = 1;
   m = zoomChart(m, 0.5);
-  EXPECT_EQ(m.views.count(0), 0u);
+  EXPECT_EQ(m.views.count(m.metrics[0]), 0u);
   expectView(m, 1, 22.5, 77.5);
   m = panChart(m, 1);
   expectView(m, 1, 77.5, 132.5);
@@ -169,7 +173,7 @@ TEST(ZoomChartAt, RejectsUnusableSpans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model m = withSeries({0, 10});
-    m.views[0] = c.view;
+    m.views[m.metrics[0]] = c.view;
     m.liveTail = true;  // as if "t" had been pressed after the view was stored
     Model got = zoomChartAt(m, 0, c.anchor, c.factor);
     EXPECT_EQ(got.views, m.views);
@@ -179,7 +183,7 @@ TEST(ZoomChartAt, RejectsUnusableSpans) {
 
 TEST(ZoomChartAt, WheelExamplesAreNotClampedToData) {
   Model m = withSeries({0, 10});
-  m.views[0] = {0, 10};
+  m.views[m.metrics[0]] = {0, 10};
   expectView(zoomChartAt(m, 0, 2, wheelZoomIn), 0, -2, 6);
   expectView(zoomChartAt(m, 0, 2, wheelZoomOut), 0, -4.25, 8.25);
   expectView(zoomChartAt(m, 0, -1000, wheelZoomIn), 0, -1004, -996);
@@ -187,13 +191,13 @@ TEST(ZoomChartAt, WheelExamplesAreNotClampedToData) {
 
 TEST(PanChart, OverflowingBoundsAreNotStored) {
   Model m = withSeries({0, 10});
-  m.views[0] = {1e308, 1.7e308};
+  m.views[m.metrics[0]] = {1e308, 1.7e308};
   EXPECT_EQ(panChart(m, 1).views, m.views);
 }
 
 TEST(ChartXAt, MapsColumnsIntoTheWindow) {
   Model m = withSeries({0, 10});
-  m.views[0] = {0, 40};
+  m.views[m.metrics[0]] = {0, 40};
   chartRect cr;
   cr.x = 10;
   cr.y = 0;
@@ -211,7 +215,7 @@ TEST(ChartXAt, MapsColumnsIntoTheWindow) {
     EXPECT_DOUBLE_EQ(*x, c.x) << c.column;
   }
   // A window whose span overflows still maps every column to a finite x.
-  m.views[0] = {-1.5e308, 1.5e308};
+  m.views[m.metrics[0]] = {-1.5e308, 1.5e308};
   for (Case c : {Case{17, -1.5e308}, Case{37, 0}, Case{57, 1.5e308}, Case{12, -1.5e308}}) {
     auto x = chartXAt(m, cr, c.column);
     ASSERT_TRUE(x.has_value()) << c.column;
@@ -233,6 +237,24 @@ TEST(ChartXAt, NotOkWithoutWindowOrPlottingArea) {
   Model noData = withSeries({});
   cr.metric = 0;
   EXPECT_FALSE(chartXAt(noData, cr, 7));
+  Model noView = withSeries({0, 10});
+  noView.plotOf = nullptr;
+  EXPECT_FALSE(chartXAt(noView, {{0, 0, 60, 10}, 0}, 30)) << "no view draws the chart";
+}
+
+TEST(ChartWindows, StayWithTheirMetricWhenAnotherSortsInAhead) {
+  Model m = withSeries({0, 10}, "loss");
+  m.points[SeriesKey{"a", "acc"}].push_back(MakePoint("e", 2, 5, 1));
+  m.chartFocus = 0;
+  m = zoomChart(std::move(m), keyZoomIn);
+  m.crosshair["loss"] = 3;
+  rebuildMetrics(m);
+  ASSERT_EQ(m.metrics, (std::vector<std::string>{"acc", "loss"}));
+  EXPECT_EQ(m.chartFocus, 1) << "the focus stays on loss";
+  EXPECT_TRUE(metricWindow(m, 1).has_value());
+  expectView(m, 1, 1.7, 8.3);
+  EXPECT_EQ(m.views.count("acc"), 0u);
+  EXPECT_EQ(m.crosshair.count("acc"), 0u);
 }
 
 }  // namespace

@@ -175,7 +175,45 @@ TEST(JobFilter, RefreshTargetsLeaveOutHiddenPins) {
   EXPECT_EQ(m.gen, gen + 1) << "one bump per edit that changed the targets";
   EXPECT_EQ(m.pinned.size(), 2u) << "a hidden pin is kept for later";
   m = type(std::move(m), {"esc"});
-  EXPECT_THAT(loadTargets(m), ElementsAre("a-train", "b-eval"));
+  EXPECT_EQ(m.selectedJobID(), "d-train") << "clearing the filter returns to the chosen job";
+  EXPECT_THAT(loadTargets(m), ElementsAre("a-train", "b-eval", "d-train"));
+}
+
+TEST(JobFilter, TypingKeepsTheChosenJobWheneverItIsShown) {
+  Model m = fleet();
+  m.selected = 2;  // c-train
+  m = type(std::move(m), {"/"});
+  for (const char ch : std::string("status:completed")) {
+    m = type(std::move(m), {std::string(1, ch)});
+    SCOPED_TRACE(m.filter.query);
+    if (jobShown(m, 2)) {
+      EXPECT_EQ(m.selectedJobID(), "c-train");
+    }
+  }
+  EXPECT_THAT(m.filter.shown, ElementsAre(0, 2, 4));
+  EXPECT_EQ(m.selectedJobID(), "c-train");
+
+  // A job the user picks among the shown ones is the new choice.
+  m = type(std::move(m), {"enter", "up", "/", "x"});
+  EXPECT_THAT(m.filter.shown, IsEmpty());
+  m = type(std::move(m), {"backspace"});
+  EXPECT_EQ(m.selectedJobID(), "a-train");
+}
+
+TEST(JobFilter, NewJobListKeepsTheChosenJobWhereverItMoved) {
+  Model m = type(fleet(), {"/", "t", "r", "a", "i", "n", "enter", "down", "down"});
+  ASSERT_EQ(m.selectedJobID(), "d-train");
+  const std::int64_t gen = m.gen;
+  setJobs(m, {job("d-train", "running"), job("a-train"), job("x-eval"), job("c-train")});
+  EXPECT_THAT(m.filter.shown, ElementsAre(0, 1, 3));
+  EXPECT_EQ(m.selectedJobID(), "d-train");
+  EXPECT_EQ(m.gen, gen);
+
+  // Hidden by the query, the chosen job gets a stand-in until it shows again.
+  m = type(std::move(m), {"/", "space", "s", "t", "a", "t", "u", "s", ":", "c", "enter"});
+  EXPECT_EQ(m.selectedJobID(), "a-train");
+  setJobs(m, {job("a-train"), job("d-train")});
+  EXPECT_EQ(m.selectedJobID(), "d-train") << "completed now, so shown again";
 }
 
 TEST(JobFilter, NewJobListKeepsThePositionAmongTheShownJobs) {

@@ -31,8 +31,8 @@ struct KeyState {
   enum focus focus;
   int lowerScroll;
   bool showEvents, showLogs, showSlowest, logLoading, help, quit, liveTail;
-  std::unordered_map<int, std::pair<double, double>> views;
-  std::unordered_map<int, double> crosshair;
+  chartViews views;
+  chartCrosshairs crosshair;
   friend bool operator==(const KeyState&, const KeyState&) = default;
 };
 
@@ -89,7 +89,7 @@ std::vector<KeyCase> keyTable() {
   const Mutate helpShown = [](Model& m) { m.help = true; };
   const Mutate zoomed = [](Model& m) {
     m = zoomChart(std::move(m), 0.6);
-    m.crosshair[0] = 4.0;
+    m.crosshair[m.metrics[0]] = 4.0;
   };
   const Mutate logsLoading = [](Model& m) {
     m.showEvents = false;

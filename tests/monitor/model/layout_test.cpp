@@ -292,6 +292,29 @@ TEST(ChartRects, LeavesARowForTheMoreMetricsNotice) {
   EXPECT_EQ(two, (std::vector<chartRect>{cell(0, 0, 60, 7, 0), cell(0, 7, 60, 7, 1)}));
 }
 
+TEST(ChartRects, WholeRowsScrollTheLeastThatShowsTheFocusedChart) {
+  struct Case {
+    const char* name;
+    int cols, focus, scroll;
+    std::vector<chartRect> want;
+  };
+  // Five metrics in 14 rows: two rows of cells 6 high, the last row free.
+  const Case cases[] = {
+      {"FocusShown", 1, 1, 0, {cell(0, 0, 60, 6, 0), cell(0, 6, 60, 6, 1)}},
+      {"FocusBelow", 1, 4, 0, {cell(0, 0, 60, 6, 3), cell(0, 6, 60, 6, 4)}},
+      {"KeptScroll", 1, 3, 2, {cell(0, 0, 60, 6, 2), cell(0, 6, 60, 6, 3)}},
+      {"FocusAbove", 1, 0, 3, {cell(0, 0, 60, 6, 0), cell(0, 6, 60, 6, 1)}},
+      {"TwoColumns", 2, 4, 0, {cell(0, 0, 49, 6, 2), cell(50, 0, 49, 6, 3), cell(0, 6, 49, 6, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = sized(120, 40, 5);
+    m.chartFocus = c.focus;
+    m.chartsScroll = c.scroll;
+    EXPECT_EQ(chartRects(m, rect{0, 0, c.cols == 1 ? 60 : 99, 14}, c.cols), c.want);
+  }
+}
+
 TEST(ChartRects, EmptyAreaOrNoMetricsGivesNoCells) {
   EXPECT_TRUE(chartRects(sized(120, 40, 0), rect{0, 0, 60, 14}, 1).empty());
   EXPECT_TRUE(chartRects(sized(120, 40, 3), rect{0, 0, 60, 0}, 1).empty());

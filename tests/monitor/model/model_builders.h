@@ -42,6 +42,14 @@ inline Model modelWith(std::vector<JobSummary> jobs = {}) {
   return m;
 }
 
+// The plotting area of a chart whose y labels are 5 columns wide: the
+// border, the labels and the axis line before it, the border after it. The
+// view's geometry for every label width is tested with the view.
+inline std::optional<plotSpan> fiveWideLabels(const Model&, const chartRect& cr) {
+  if (cr.w - 8 <= 0) return std::nullopt;
+  return plotSpan{cr.x + 7, cr.w - 8};
+}
+
 // count events of the job with seq from..from+count-1.
 inline std::vector<Event> eventRun(const std::string& jobID, std::int64_t from,
                                    std::int64_t count) {

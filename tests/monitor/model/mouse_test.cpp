@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "monitor/model/model_builders.h"
+
 namespace orvik::monitor {
 namespace {
 
@@ -15,8 +17,8 @@ struct Touched {
   int chartFocus;
   enum focus focus;
   bool liveTail;
-  std::unordered_map<int, double> crosshair;
-  std::unordered_map<int, std::pair<double, double>> views;
+  chartCrosshairs crosshair;
+  chartViews views;
   friend bool operator==(const Touched&, const Touched&) = default;
 };
 
@@ -27,7 +29,8 @@ Touched touched(const Model& m) {
 // Jobs a, b, c; job a has points at x 0..10 for every metric, so each chart's
 // window is [-0.5, 10.5]. At 110x40 with five metrics the layout is: jobs
 // panel x 0-27 rows 7-23, metrics panel x 29-64, chart cells x 66-109 at rows
-// 7, 12 and 17 (5 rows each, metrics 0-2), lower pane rows 25-37.
+// 7, 12 and 17 (5 rows each, metrics 0-2; the focused chart is among them),
+// lower pane rows 25-37. Chart y labels are 5 columns wide.
 Model screen(int width = 110, int height = 40, int nMetrics = 5) {
   Model m = New(Config{}, nullptr);
   for (const char* id : {"a", "b", "c"}) {
@@ -46,7 +49,8 @@ Model screen(int width = 110, int height = 40, int nMetrics = 5) {
   m.height = height;
   m.ready = true;
   m.selected = 2;
-  m.chartFocus = 4;
+  m.chartFocus = 2;
+  m.plotOf = modeltest::fiveWideLabels;
   return m;
 }
 
@@ -73,6 +77,22 @@ TEST(MouseClick, JobsPanelSelectsByBlock) {
   }
 }
 
+TEST(MouseClick, JobsPanelHitsTheBlocksAsScrolled) {
+  // Twenty jobs in the 15 inner rows at 110x40: five blocks, scrolled so the
+  // selected job 12 is the last of them (jobs 8 to 12).
+  Model m = screen();
+  for (int i = 3; i < 20; ++i) {
+    JobSummary j;
+    j.JobID = "j" + std::to_string(i);
+    m.jobs.push_back(j);
+  }
+  m.selected = 12;
+  EXPECT_EQ(handleMouseClick(m, at(3, 8)).selected, 8);
+  EXPECT_EQ(handleMouseClick(m, at(3, 22)).selected, 12);
+  m.jobsScroll = 10;  // kept from before: jobs 10 to 14
+  EXPECT_EQ(handleMouseClick(m, at(3, 8)).selected, 10);
+}
+
 TEST(MouseClick, SameJobAgainStillBumpsGeneration) {
   Model m = screen();
   m = handleMouseClick(m, at(0, 15));
@@ -85,6 +105,7 @@ TEST(MouseClick, SameJobAgainStillBumpsGeneration) {
 TEST(MouseClick, BottomBorderRowOfJobsPanelMapsLikeAnyRow) {
   // At 80x24 the narrow jobs panel covers rows 7-9; row 9 is its bottom border.
   Model m = screen(80, 24, 3);
+  m.selected = 0;  // shown without scrolling
   EXPECT_EQ(handleMouseClick(m, at(40, 9)).selected, 0);
 }
 
@@ -105,14 +126,14 @@ TEST(MouseClick, ChartSetsFocusAndCrosshairOnly) {
     SCOPED_TRACE(c.name);
     Model m = screen();
     m.focus = focus::focusLower;
-    m.crosshair[c.metric] = 99;  // replaced
+    m.crosshair[m.metrics[c.metric]] = 99;  // replaced
     const Model got = handleMouseClick(m, at(c.x, c.y));
     Touched want = touched(m);
     want.chartFocus = c.metric;
-    want.crosshair[c.metric] = c.crosshair;
-    ASSERT_EQ(got.crosshair.count(c.metric), 1u);
-    EXPECT_NEAR(got.crosshair.at(c.metric), c.crosshair, 1e-9);
-    want.crosshair[c.metric] = got.crosshair.at(c.metric);
+    want.crosshair[m.metrics[c.metric]] = c.crosshair;
+    ASSERT_EQ(got.crosshair.count(got.metrics[c.metric]), 1u);
+    EXPECT_NEAR(got.crosshair.at(got.metrics[c.metric]), c.crosshair, 1e-9);
+    want.crosshair[m.metrics[c.metric]] = got.crosshair.at(got.metrics[c.metric]);
     EXPECT_EQ(touched(got), want);
   }
 }
@@ -176,18 +197,18 @@ TEST(Mouse, HelpOverlayDoesNotChangeHitTesting) {
   m.help = true;
   Model got = handleMouseClick(m, at(91, 12));
   EXPECT_EQ(got.chartFocus, 1);
-  EXPECT_EQ(got.crosshair.count(1), 1u);
+  EXPECT_EQ(got.crosshair.count(got.metrics[1]), 1u);
   got = handleMouseClick(got, at(50, 30));  // inside the help box
   EXPECT_EQ(got.focus, focus::focusLower);
   got = handleMouseWheel(got, at(91, 12, true));
-  EXPECT_EQ(got.views.count(1), 1u);
+  EXPECT_EQ(got.views.count(got.metrics[1]), 1u);
 }
 
 TEST(MouseWheel, ZoomsTheChartUnderThePointer) {
   // At 58x24 with one metric the chart cell is x 0-57, rows 11-13, and its
   // plotting area is 50 columns from column 7: column 17 is x 2 of [0, 10].
   Model m = screen(58, 24, 1);
-  m.views[0] = {0, 10};
+  m.views[m.metrics[0]] = {0, 10};
   m.chartFocus = 0;
   struct Case {
     bool up;
@@ -196,9 +217,9 @@ TEST(MouseWheel, ZoomsTheChartUnderThePointer) {
   for (Case c : {Case{true, -2, 6}, Case{false, -4.25, 8.25}}) {
     SCOPED_TRACE(c.up);
     const Model got = handleMouseWheel(m, at(17, 12, c.up));
-    ASSERT_EQ(got.views.count(0), 1u);
-    EXPECT_NEAR(got.views.at(0).first, c.min, 1e-9);
-    EXPECT_NEAR(got.views.at(0).second, c.max, 1e-9);
+    ASSERT_EQ(got.views.count(got.metrics[0]), 1u);
+    EXPECT_NEAR(got.views.at(got.metrics[0]).first, c.min, 1e-9);
+    EXPECT_NEAR(got.views.at(got.metrics[0]).second, c.max, 1e-9);
     EXPECT_FALSE(got.liveTail);
     EXPECT_EQ(got.focus, m.focus);
     EXPECT_TRUE(got.crosshair.empty());
@@ -207,12 +228,13 @@ TEST(MouseWheel, ZoomsTheChartUnderThePointer) {
 
 TEST(MouseWheel, FocusesTheChartItZooms) {
   Model m = screen();
+  m.chartFocus = 0;
   const Model got = handleMouseWheel(m, at(91, 18, true));
   EXPECT_EQ(got.chartFocus, 2);
   ASSERT_EQ(got.views.size(), 1u);
   // Anchor 5 on [-0.5, 10.5]: span 11 * 0.8 = 8.8 centred on 5.
-  EXPECT_NEAR(got.views.at(2).first, 0.6, 1e-9);
-  EXPECT_NEAR(got.views.at(2).second, 9.4, 1e-9);
+  EXPECT_NEAR(got.views.at(got.metrics[2]).first, 0.6, 1e-9);
+  EXPECT_NEAR(got.views.at(got.metrics[2]).second, 9.4, 1e-9);
 }
 
 TEST(MouseWheel, OutsideChartCellsDoesNothing) {

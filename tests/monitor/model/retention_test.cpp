@@ -62,8 +62,8 @@ RefreshResult passFor(std::vector<JobSummary> jobs, const Model& m,
 }
 
 // A service that starts a job before every pass: the list holds the two
-// pinned long runs and the newest 20 jobs, newest first, so the selection
-// (index 0) moves to each new job, which the pass then fetches for.
+// pinned long runs and the newest 20 jobs, newest first, and the user
+// selects each new job (index 0), which the next pass then fetches for.
 TEST(Retention, ThousandJobsThroughTheListKeepOnlyListedAndRecentlyCharted) {
   constexpr int total = 1000;
   constexpr int listed = 20;
@@ -79,6 +79,7 @@ TEST(Retention, ThousandJobsThroughTheListKeepOnlyListedAndRecentlyCharted) {
     // when it starts, as refreshCmd does.
     const std::vector<std::string> targets = loadTargets(m);
     m = applyRefresh(std::move(m), passFor(jobsNamed(ids), m, targets, 2)).first;
+    m.selected = 0;
   }
 
   // Every listed job keeps what it was fetched, and the pins all their

@@ -237,8 +237,8 @@ struct Pointer {
   std::int64_t gen;
   int chartFocus;
   enum focus focus;
-  std::unordered_map<int, double> crosshair;
-  std::unordered_map<int, std::pair<double, double>> views;
+  chartCrosshairs crosshair;
+  chartViews views;
   friend bool operator==(const Pointer&, const Pointer&) = default;
 };
 
@@ -513,7 +513,7 @@ TEST(RebuildMetrics, NoMetricsGiveFocusZero) {
   EXPECT_EQ(m.chartFocus, 0);
 }
 
-TEST(SetJobs, KeepsTheSelectionInRangeAndDropsVanishedPins) {
+TEST(SetJobs, SelectionFollowsItsJobElseKeepsItsPositionInRange) {
   struct Case {
     std::string name;
     int selectedBefore;
@@ -523,7 +523,10 @@ TEST(SetJobs, KeepsTheSelectionInRangeAndDropsVanishedPins) {
   };
   const std::vector<Case> cases = {
       {"Shrunk", 7, {"j0", "j1", "j2", "j3", "j4"}, 4, {"j1"}},
-      {"InRange", 2, {"j7", "j0", "j1"}, 2, {"j7", "j1"}},
+      {"GoneInRange", 2, {"j7", "j0", "j1"}, 2, {"j7", "j1"}},
+      {"MovedToFront", 2, {"j2", "j0", "j1"}, 0, {"j1"}},
+      {"MovedBack", 0, {"j7", "j1", "j0"}, 2, {"j7", "j1"}},
+      {"ShrunkButKept", 7, {"j7", "j0"}, 0, {"j7"}},
       {"Empty", 3, {}, 0, {}},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -49,7 +50,7 @@ void expectGolden(const std::string& got, const std::vector<std::string>& want) 
 TEST(ChartGolden, Line) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "m", {{0, 0}, {29, 15}});
-  m.views[0] = {0, 29};
+  m.views[m.metrics[0]] = {0, 29};
   expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
                                                     "╭─ m ──────────────╮",
                                                     "│15│           ⢀⡠⠔⠊│",
@@ -65,7 +66,7 @@ TEST(ChartGolden, Line) {
 TEST(ChartGolden, GapSplitsTheLine) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "m", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {20, 15}, {21, 15}, {22, 15}});
-  m.views[0] = {0, 29};
+  m.views[m.metrics[0]] = {0, 29};
   expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
                                                     "╭─ m ──────────────╮",
                                                     "│15│          ⠉⠁   │",
@@ -96,9 +97,9 @@ TEST(ChartGolden, SinglePointIsOneDot) {
 TEST(ChartGolden, SelectedMarkerAndCrosshair) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "m", {{0, 0}, {10, 5}, {20, 10}, {29, 15}});
-  m.views[0] = {0, 29};
+  m.views[m.metrics[0]] = {0, 29};
   select(m, "a");
-  m.crosshair[0] = 9;
+  m.crosshair[m.metrics[0]] = 9;
   expectGolden(renderOne(m, cell(0, 0, 20, 8)), {
                                                     "╭─ m  a: 15 ───────╮",
                                                     "│15│           ⢀⡠⠔●│",
@@ -114,9 +115,9 @@ TEST(ChartGolden, SelectedMarkerAndCrosshair) {
 TEST(ChartMarkers, CrosshairIsDrawnOverTheSelectedMarker) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "m", {{0, 0}, {10, 5}, {20, 10}, {29, 15}});
-  m.views[0] = {0, 29};
+  m.views[m.metrics[0]] = {0, 29};
   select(m, "a");
-  m.crosshair[0] = 100;  // nearest is the last point, which carries the marker
+  m.crosshair[m.metrics[0]] = 100;  // nearest is the last point, which carries the marker
   const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 20, 8)));
   EXPECT_EQ(lines[1], "│15│           ⢀⡠⠔✕│");
   for (const std::string& l : lines) EXPECT_EQ(l.find("●"), std::string::npos) << l;
@@ -125,8 +126,8 @@ TEST(ChartMarkers, CrosshairIsDrawnOverTheSelectedMarker) {
 TEST(ChartMarkers, CrosshairHalfwayMarksTheEarlierPoint) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "m", {{0, 0}, {29, 15}});
-  m.views[0] = {0, 29};
-  m.crosshair[0] = 14.5;
+  m.views[m.metrics[0]] = {0, 29};
+  m.crosshair[m.metrics[0]] = 14.5;
   const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 20, 8)));
   EXPECT_EQ(lines[4], "│ 0│✕⠔⠊⠁           │");
   EXPECT_EQ(lines[1], "│15│           ⢀⡠⠔⠊│");
@@ -163,7 +164,7 @@ TEST(ChartColours, PinnedLineWinsSharedCells) {
     if (std::find(withData.begin(), withData.end(), "b") != withData.end()) {
       addSeries(m, "b", "m", {{0, 15}, {29, 0}});
     }
-    m.views[0] = {0, 29};
+    m.views[m.metrics[0]] = {0, 29};
     return m;
   };
   // Both jobs' slots as the frame assigns them.
@@ -210,9 +211,9 @@ TEST(ChartColours, SelectedLineIsBoldAndMarkersAreBoldWhite) {
   m.dark = true;
   addSeries(m, "a", "m", {{0, 0}, {29, 15}});
   addSeries(m, "b", "m", {{0, 15}, {29, 0}});
-  m.views[0] = {0, 29};
+  m.views[m.metrics[0]] = {0, 29};
   select(m, "a");
-  m.crosshair[0] = 0;
+  m.crosshair[m.metrics[0]] = 0;
   const std::unordered_map<std::string, int> slots = AssignSlots({"a", "b"});
   const auto grid = gridOf(renderChart(m, cell(0, 0, 20, 8), slots));
   int markers = 0;
@@ -233,35 +234,40 @@ TEST(ChartColours, SelectedLineIsBoldAndMarkersAreBoldWhite) {
   EXPECT_EQ(markers, 3);  // a's last point, and a crosshair mark on each line
 }
 
-// The mouse maps a column to x assuming 5 label columns and the axis line
-// between the border and the plot; with 5-column labels the first plotting
-// column is the window's minimum.
-TEST(ChartGeometry, FirstPlottingColumnMapsToTheWindowMinimum) {
-  Model m = modelOf({"a"});
-  // Labels between 100.5 and 900.5 print as five columns ("100.5", "329.1", ...).
-  addSeries(m, "a", "m", {{0, 100.5}, {40, 900.5}});
-  m.views[0] = {0, 40};
-  m.crosshair[0] = 0;  // marks the point at the window's minimum
-  const chartRect cr = cell(10, 0, 48, 12);
+// Clicks map columns to x where the chart draws its plot, for y labels of
+// any width: the first plotting column is the window's minimum, and the
+// crosshair a click there sets is drawn in that column.
+TEST(ChartGeometry, ClicksLandOnThePlotForLabelsOfEveryWidth) {
+  for (int width = 1; width <= 10; ++width) {
+    SCOPED_TRACE(width);
+    // Five plotting rows, each labelled: 0, V/4, V/2, 3V/4 and V, the
+    // widest of them `width` digits.
+    const double v = 4 * std::pow(10.0, width - 1);
+    Model m = modelOf({"a"});
+    addSeries(m, "a", "m", {{0, 0}, {40, v}});
+    m.views[m.metrics[0]] = {0, 40};
+    const chartRect cr = cell(10, 0, 48, 9);
 
-  const tui::LineChart canvas = newChart(cr.w - 2, cr.h - 2, 0, 40, 100.5, 900.5);
-  ASSERT_EQ(canvas.LabelWidth(), 5);
-  EXPECT_EQ(canvas.GraphWidth(), cr.w - chartPlotInset);
+    const std::optional<plotSpan> plot = chartPlot(m, cr);
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(*plot, (plotSpan{cr.x + 1 + width + 1, cr.w - 2 - width - 1}));
 
-  const std::vector<std::string> lines = plainLines(renderOne(m, cr));
-  ASSERT_EQ(lines.size(), 12u);
-  // Row 8 is the bottom plotting row: border, label, axis line, then the mark.
-  const std::vector<styledCell> bottom = cellsOf(lines[8]);
-  ASSERT_GT(bottom.size(), 8u);
-  EXPECT_EQ(lines[8].substr(0, std::string("│100.5│").size()), "│100.5│");
-  EXPECT_EQ(bottom[chartPlotLeft].glyph, "✕");
-  EXPECT_EQ(cellsOf(lines[9])[crosshairAXISW].glyph, "└");
+    const std::optional<double> x = chartXAt(m, cr, plot->x);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(*x, 0);
+    EXPECT_DOUBLE_EQ(*chartXAt(m, cr, plot->x + 1), 40.0 / plot->w);
+    EXPECT_EQ(*chartXAt(m, cr, plot->x - 1), 0) << "the axis line gives the minimum";
 
-  const std::optional<double> x = chartXAt(m, cr, cr.x + chartPlotLeft);
-  ASSERT_TRUE(x);
-  EXPECT_EQ(*x, 0);
-  // One plotting column further is one plot-width step into the window.
-  EXPECT_DOUBLE_EQ(*chartXAt(m, cr, cr.x + chartPlotLeft + 1), 1);
+    m.crosshair[m.metrics[0]] = *x;
+    const std::vector<std::string> lines = plainLines(renderOne(m, cr));
+    ASSERT_EQ(lines.size(), 9u);
+    // Line 5 is the bottom plotting row: border, label, axis line, then the
+    // mark on the point at x 0.
+    const std::vector<styledCell> bottom = cellsOf(lines[5]);
+    ASSERT_GT(bottom.size(), static_cast<std::size_t>(plot->x - cr.x));
+    EXPECT_EQ(bottom[static_cast<std::size_t>(plot->x - cr.x)].glyph, "✕");
+    EXPECT_EQ(cellsOf(lines[6])[static_cast<std::size_t>(plot->x - cr.x - 1)].glyph, "└");
+  }
 }
 
 }  // namespace

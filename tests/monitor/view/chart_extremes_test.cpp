@@ -95,7 +95,7 @@ TEST(ChartExtremes, ZoomingOutAndPanningNeverOverflows) {
     for (int i = 0; i < 20; ++i) {
       const std::optional<double> x = chartXAt(m, cell(0, 0, 70, 12), column);
       ASSERT_TRUE(x.has_value());
-      m.crosshair[0] = *x;
+      m.crosshair[m.metrics[0]] = *x;
       m = zoomChartAt(m, 0, *x, wheelZoomOut);
       expectFiniteViews(m, "wheel at column " + std::to_string(column));
       expectNoNonFinite(m, "wheel at column " + std::to_string(column));

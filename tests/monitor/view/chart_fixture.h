@@ -41,6 +41,7 @@ inline Model modelOf(const std::vector<std::string>& ids) {
   for (const std::string& id : ids) m.jobs.push_back(job(id, id));
   for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
   m.selected = -1;
+  m.plotOf = chartPlot;
   return m;
 }
 

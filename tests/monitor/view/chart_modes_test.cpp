@@ -158,7 +158,7 @@ TEST(ChartModes, MarkersAndClicksLandOnTheDrawnLine) {
   addSeries(m, "a", "m", {{0, 1}, {1, 0}, {2, 10}, {3, 0.1}});
   select(m, "a");
   m.logMetrics.insert("m");
-  m.crosshair[0] = 2;
+  m.crosshair[m.metrics[0]] = 2;
   const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 30, 8)));
   EXPECT_NE(lines[1].find("✕"), std::string::npos) << join(lines);
   EXPECT_NE(lines[4].find("●"), std::string::npos) << join(lines);
@@ -172,13 +172,15 @@ TEST(ChartModes, MarkersAndClicksLandOnTheDrawnLine) {
   EXPECT_DOUBLE_EQ(w->min, -49.5);
   EXPECT_DOUBLE_EQ(w->max, 1039.5);
   const chartRect cr = cell(0, 0, 48, 9);
-  EXPECT_DOUBLE_EQ(*chartXAt(t, cr, 7), -49.5);
+  const std::optional<plotSpan> plot = chartPlot(t, cr);
+  ASSERT_TRUE(plot);
+  EXPECT_DOUBLE_EQ(*chartXAt(t, cr, plot->x), -49.5);
   EXPECT_DOUBLE_EQ(*chartXAt(t, cr, 47), 1039.5);
 }
 
 TEST(ChartModes, CyclingBackToOffDrawsTheChartAsBefore) {
   Model m = noisy();
-  m.views[0] = {2, 9};
+  m.views[m.metrics[0]] = {2, 9};
   const std::string before = renderOne(m, cell(0, 0, 40, 9));
   for (const char* key : {"m", "m", "m", "a", "a", "a"})
     m = handleKey(std::move(m), tui::KeyMsg{key}).first;

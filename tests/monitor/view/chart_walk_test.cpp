@@ -78,14 +78,14 @@ TEST(ChartWalk, DrawsWhatTheWindowThenFilterPathDraws) {
     Model m = modelOf({"a", "b"});
     m.selected = 0;
     c.fill(m);
-    m.crosshair[0] = 700;
+    m.crosshair[m.metrics[0]] = 700;
     const layout l = twoCharts();
     const std::string walked = renderCharts(m, l);
     EXPECT_EQ(walked, renderCharts(withKeptDigests(m), l)) << c.name;
     for (int idx = 0; idx < static_cast<int>(m.metrics.size()); ++idx) {
       const auto w = metricWindow(m, idx);
       ASSERT_TRUE(w) << c.name;
-      m.views[idx] = {w->min, w->max};
+      m.views[m.metrics[idx]] = {w->min, w->max};
     }
     EXPECT_EQ(walked, renderCharts(m, l)) << c.name;
   }

@@ -357,7 +357,7 @@ TEST(RenderChart, EveryLineIsTheCellWidth) {
   addSeries(m, "a", "loss", {{0, 1}, {5, 2000.5}, {9, 3}});
   addSeries(m, "b", "loss", {{1, -4}, {6, 0.0001}});
   select(m, "a");
-  m.crosshair[0] = 4;
+  m.crosshair[m.metrics[0]] = 4;
   for (const chartRect cr : {cell(0, 0, 12, 5), cell(0, 0, 20, 8), cell(3, 2, 57, 13)}) {
     const std::vector<std::string> lines = plainLines(renderOne(m, cr));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(cr.h));

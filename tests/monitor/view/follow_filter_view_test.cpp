@@ -34,7 +34,7 @@ Model fleet() {
 TEST(FilteredJobsPanel, ShownBlocksThenTheInputLine) {
   Model m = fleet();
   m.selected = 2;
-  m.filter = JobFilter{true, "a", {0, 2}};
+  m.filter = JobFilter{true, "a", {0, 2}, {}, {}};
   const std::vector<std::string> lines = plainLines(renderJobs(m, rect{0, 0, 30, 10}));
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "╭─ Jobs (2/3) ───────────────╮");
@@ -50,7 +50,7 @@ TEST(FilteredJobsPanel, ShownBlocksThenTheInputLine) {
 
 TEST(FilteredJobsPanel, NoMatchSaysSoInOneLine) {
   Model m = fleet();
-  m.filter = JobFilter{false, "zzz", {}};
+  m.filter = JobFilter{false, "zzz", {}, {}, {}};
   const std::vector<std::string> lines = plainLines(renderJobs(m, rect{0, 0, 30, 6}));
   EXPECT_EQ(lines[0], "╭─ Jobs (0/3) ───────────────╮");
   EXPECT_EQ(lines[1], "│no jobs match the filter    │");
@@ -60,7 +60,7 @@ TEST(FilteredJobsPanel, NoMatchSaysSoInOneLine) {
 
 TEST(FilteredJobsPanel, InputKeepsItsEndInViewAndItsTextSafe) {
   Model m = fleet();
-  m.filter = JobFilter{true, "界界界界x", {}};
+  m.filter = JobFilter{true, "界界界界x", {}, {}, {}};
   // "/界界界界x█" is 11 columns: whole clusters go from the left until 8 fit,
   // and at 7 a wide character that would not fit leaves a padded column.
   EXPECT_EQ(plain::stripSGR(filterInputLine(m, 8)), "界界界x█");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "monitor/view/colors.h"
+#include "monitor/view/panel.h"
 #include "monitor/view/plain_text.h"
 #include "tui/style.h"
 #include "tui/width.h"
@@ -77,18 +78,42 @@ TEST(JobsPanelList, LastBlockIsCutAtTheContentHeight) {
   EXPECT_EQ(all.find("job-3"), std::string::npos);
 }
 
-TEST(JobsPanelList, NeverScrollsToTheSelection) {
-  const Model m = withJobs(numbered(100), 50);
-  const std::vector<std::string> rows = innerRows(renderJobs(m, rect{0, 0, 40, 32}));
-  ASSERT_EQ(rows.size(), 30u);
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_NE(rows[static_cast<std::size_t>(3 * i)].find("job-" + std::to_string(i) + " "),
-              std::string::npos)
-        << "row " << 3 * i;
+TEST(JobsPanelList, ScrollsTheLeastThatShowsTheSelectedBlockWhole) {
+  struct Case {
+    const char* name;
+    int selected, scroll, firstShown;
+    const char* footer;  // the bottom border's text between the rules
+  };
+  // 100 jobs in 30 inner rows: ten whole blocks.
+  const Case cases[] = {
+      {"TopStaysWhileSelectionShows", 9, 0, 0, ""},
+      {"DownPastTheLastBlock", 50, 0, 41, "↑ 41 more · ↓ 49 more"},
+      {"KeptScrollThatStillShowsIt", 50, 45, 45, "↑ 45 more · ↓ 45 more"},
+      {"UpAboveTheFirstBlock", 3, 45, 3, "↑ 3 more · ↓ 87 more"},
+      {"LastJob", 99, 0, 90, "↑ 90 more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = withJobs(numbered(100), c.selected);
+    m.jobsScroll = c.scroll;
+    const std::string panel = renderJobs(m, rect{0, 0, 40, 32});
+    const std::vector<std::string> rows = innerRows(panel);
+    ASSERT_EQ(rows.size(), 30u);
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_NE(rows[static_cast<std::size_t>(3 * i)].find("job-" +
+                                                           std::to_string(c.firstShown + i) + " "),
+                std::string::npos)
+          << "row " << 3 * i;
+    }
+    EXPECT_NE(rows[static_cast<std::size_t>(3 * (c.selected - c.firstShown))].find(">"),
+              std::string::npos);
+    const std::string bottom = plainLines(panel).back();
+    if (*c.footer == 0) {
+      EXPECT_EQ(bottom, stripSGR(boxBottomLine(40)));
+    } else {
+      EXPECT_EQ(bottom.rfind(std::string("╰─ ") + c.footer + " ─", 0), 0u) << bottom;
+    }
   }
-  const std::string all = stripSGR(renderJobs(m, rect{0, 0, 40, 32}));
-  EXPECT_EQ(all.find("job-10"), std::string::npos);
-  EXPECT_EQ(all.find(">"), std::string::npos);
 }
 
 TEST(JobBlock, PinnedRunningUnselectedJob) {

@@ -80,7 +80,7 @@ TEST(SafeText, EveryByteValueComesOutHarmless) {
   EXPECT_TRUE(harmless(safeText(all)));
 }
 
-TEST(Truncate, CutsByRuneWidth) {
+TEST(Truncate, CutsByTheFramesWidth) {
   struct tc {
     std::string in;
     int w;
@@ -101,10 +101,28 @@ TEST(Truncate, CutsByRuneWidth) {
   for (const tc& c : cases) EXPECT_EQ(truncate(c.in, c.w), c.want) << c.in << " / " << c.w;
 }
 
-TEST(Truncate, EmojiThatRuneWidthUndercountsIsKeptWhole) {
-  // runeWidth counts the emoji as 1, the display width as 2: the walk ends
-  // without passing w and the text comes back unchanged.
-  EXPECT_EQ(truncate("ab😀", 3), "ab😀");
+TEST(Truncate, NeverWiderThanAskedForEmojiAndClusters) {
+  struct tc {
+    std::string in;
+    int w;
+    std::string want;
+  };
+  const tc cases[] = {
+      {"ab😀", 3, "ab…"},   // a two-column emoji straddles
+      {"ab😀c", 4, "ab😀"},  //
+      {"ae\xcc\x81"
+       "b",
+       2, "ae\xcc\x81"},  // a letter and its combining mark stay one
+      {"\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5x", 2, "\xf0\x9f\x87\xaf\xf0\x9f\x87\xb5"},  // a flag
+  };
+  for (const tc& c : cases) {
+    const std::string got = truncate(c.in, c.w);
+    EXPECT_EQ(got, c.want) << c.in << " / " << c.w;
+    EXPECT_LE(tui::Width(got), c.w) << c.in;
+  }
+  for (int w = 1; w <= 12; ++w) {
+    EXPECT_LE(tui::Width(truncate("界😀e\xcc\x81x👍🏽界\tz", w)), w) << w;
+  }
 }
 
 // Sanitising only the start that can show gives the same cut as the whole
@@ -138,7 +156,9 @@ TEST(FitText, AHugeTextCostsItsVisiblePart) {
   std::string huge(10 << 20, 'n');
   huge[20] = '\x1b';
   EXPECT_EQ(fitText(huge, 24), std::string(20, 'n') + "␛nnn");
-  EXPECT_EQ(truncate(huge, 24), huge.substr(0, 24));
+  // Unsanitised, the escape and the byte after it take no column, as the
+  // frame measures them.
+  EXPECT_EQ(truncate(huge, 24), huge.substr(0, 26));
 }
 
 TEST(RuneWidth, WideRangesAndExceptions) {

@@ -1,0 +1,47 @@
+#pragma once
+// The one table of the dashboard's keys. Each binding names the key texts
+// that trigger it, its line in the help overlay, the state in which it acts
+// and what it does; the key dispatch (handleKey, keys.h) and the help lines
+// are both made from it, so a key cannot act without being listed.
+//
+// The filter input (filter_input.h) is not in it: while it is open every key
+// is text for the input.
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "monitor/model/messages.h"
+#include "monitor/model/model.h"
+
+namespace orvik::monitor {
+
+// When a binding acts.
+enum class keyScope {
+  dashboard,   // while the help overlay is hidden
+  everywhere,  // also while the help overlay is shown
+  mouse,       // not a key: a help line for a mouse action, handled in mouse.h
+};
+
+using keyAction = std::pair<Model, Cmd> (*)(Model m);
+
+struct keyBinding {
+  // Key texts (tui::KeyMsg::Text), matched exactly; empty for a mouse line.
+  std::vector<std::string_view> keys;
+  // The help line's key column and description. A binding with neither
+  // shares the line of the binding before it (up and down, say).
+  std::string_view label;
+  std::string_view help;
+  keyScope scope = keyScope::dashboard;
+  keyAction action = nullptr;
+  // A blank help line goes before this one.
+  bool newBlock = false;
+};
+
+// Every binding, in the order of the help overlay.
+const std::vector<keyBinding>& keyBindings();
+
+// The binding the key text triggers, or null.
+const keyBinding* bindingFor(std::string_view key);
+
+}  // namespace orvik::monitor

@@ -1,0 +1,14 @@
+#pragma once
+// The mark a scrolled list shows: how many of its items are hidden above and
+// below the ones drawn.
+
+#include <string>
+
+namespace orvik::monitor {
+
+// "↑ 3 more · ↓ 2 more", leaving out a side with nothing hidden; "" when
+// nothing is hidden above, so that a list drawn from its first item looks as
+// it does without scrolling.
+std::string scrollMark(int above, int below);
+
+}  // namespace orvik::monitor
