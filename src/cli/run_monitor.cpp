@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "cli/cli.h"
+#include "cli/notify_runner.h"
 #include "cli/program_model.h"
 #include "config/config.h"
 #include "monitor/model/model.h"
@@ -36,7 +38,14 @@ int runMonitor(const std::string& home) {
   std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
   CloseOnExit closer(q);
 
-  ProgramModel program{monitor::New(cfg, q)};
+  monitor::Model model = monitor::New(cfg, q);
+  // Set and not empty: each signal of the bell also runs it.
+  if (const char* command = std::getenv("ORVIK_NOTIFY_COMMAND"); command && *command) {
+    NotifyRunner::Options opts;
+    opts.program = command;
+    model.notifyCommand = std::make_shared<NotifyRunner>(std::move(opts));
+  }
+  ProgramModel program{std::move(model)};
   auto finished = tui::RunProgram(std::move(program));
   if (!finished.ok()) {
     const std::string line = "orvik monitor: " + finished.error().message() + "\n";

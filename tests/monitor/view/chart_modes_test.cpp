@@ -202,15 +202,29 @@ TEST(AxisLabels, DurationsAndClockTimes) {
   };
   for (const auto& [v, want] : durations) EXPECT_EQ(durationLabel(v), want) << v;
   const double t = 1767261600 + 5 * 60 + 30;  // 2026-01-01T10:05:30Z
-  EXPECT_EQ(clockLabel(t, false), "10:05");
-  EXPECT_EQ(clockLabel(t, true), "10:05:30");
-  EXPECT_EQ(clockLabel(1e300, false), "?");
+  EXPECT_EQ(clockLabel(t, clockForm::minutes), "10:05");
+  EXPECT_EQ(clockLabel(t, clockForm::seconds), "10:05:30");
+  EXPECT_EQ(clockLabel(t, clockForm::date), "01-01 10:05");
+  EXPECT_EQ(clockLabel(t, clockForm::year), "2026-01-01");
+  EXPECT_EQ(clockLabel(1e300, clockForm::minutes), "?");
 
   // Seconds show only when the window is short enough to need them.
   SeriesMode clock{0, chartAxis::wallClock, false};
   EXPECT_EQ(labelsFor(clock, t, t + 599).x(t), "10:05:30");
   EXPECT_EQ(labelsFor(clock, t, t + 600).x(t), "10:05");
+  EXPECT_EQ(labelsFor(clock, t, t + 86400).x(t), "10:05");
+  EXPECT_EQ(labelsFor(clock, t, t + 86401).x(t), "01-01 10:05");
+  EXPECT_EQ(labelsFor(clock, t, t + 365 * 86400 + 1).x(t), "2026-01-01");
   EXPECT_FALSE(labelsFor(clock, t, t + 600).y);
+
+  // Time since the start: the window's margin reads as the start, a window
+  // panned far before it has no labels there, and long windows round.
+  SeriesMode since{0, chartAxis::sinceStart, false};
+  EXPECT_EQ(labelsFor(since, -50, 1100).x(-50), "0s");
+  EXPECT_EQ(labelsFor(since, -500, 600).x(-300), "");
+  EXPECT_EQ(labelsFor(since, -50, 1100).x(461), "8m");
+  EXPECT_EQ(labelsFor(since, -50, 500).x(461), "7m41s");
+  EXPECT_EQ(labelsFor(since, 0, 2 * 86400).x(3 * 3600 + 1700), "3h00m");
   EXPECT_EQ(labelsFor(SeriesMode{0, chartAxis::step, true}, 0, 1).y(-2), "0.01");
 }
 
