@@ -88,8 +88,8 @@ TEST(ChartExtremes, GoldenExtremeValuesBesideAnOrdinaryLine) {
       "GOLDEN",
   };
   const std::string got = renderOne(m, cell(0, 0, 44, 10));
-  EXPECT_EQ(charttest::join(plain::plainLines(got)), charttest::join(want))
-      << "\n" << plain::stripSGR(got);
+  EXPECT_EQ(charttest::join(plain::plainLines(got)), charttest::join(want)) << "\n"
+                                                                            << plain::stripSGR(got);
 }
 
 TEST(ChartExtremes, ZoomingOutAndPanningNeverOverflows) {

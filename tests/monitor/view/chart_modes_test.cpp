@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,6 +112,47 @@ TEST(ChartModesGolden, TimeAxes) {
     want.push_back(labels);
     want.push_back("╰──────────────────────────────────────╯");
     expectGolden(renderOne(m, cell(0, 0, 40, 9)), want);
+  }
+}
+
+// Twelve points evenly over `span` seconds from 2026-01-01T10:00:00Z.
+Model timedOver(long long span) {
+  Model m = modelOf({"a"});
+  std::vector<Point>& s = m.points[SeriesKey{"a", "loss"}];
+  for (int i = 0; i < 12; ++i) {
+    const std::time_t t = 1767261600 + static_cast<std::time_t>(span * i / 11);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    const std::string at =
+        fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                    utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    s.push_back(MakePoint("e", i, 100 + i, 12 - i, at));
+  }
+  m.metrics = {"loss"};
+  return m;
+}
+
+// The x labels of each time axis over an hour, two days and two years.
+TEST(ChartModesGolden, TimeAxesOverAnHourTwoDaysTwoYears) {
+  struct Case {
+    long long span;
+    chartAxis axis;
+    std::string labels;
+  };
+  const Case cases[] = {
+      {3600, chartAxis::sinceStart, "?"},
+      {2 * 86400, chartAxis::sinceStart, "?"},
+      {2 * 365 * 86400, chartAxis::sinceStart, "?"},
+      {3600, chartAxis::wallClock, "?"},
+      {2 * 86400, chartAxis::wallClock, "?"},
+      {2 * 365 * 86400, chartAxis::wallClock, "?"},
+  };
+  for (const Case& c : cases) {
+    Model m = timedOver(c.span);
+    m.axis = c.axis;
+    const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 60, 9)));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], c.labels) << c.span << (c.axis == chartAxis::wallClock ? " clock" : "");
   }
 }
 
