@@ -85,7 +85,16 @@ TEST(ChartExtremes, GoldenExtremeValuesBesideAnOrdinaryLine) {
   addSeries(m, "b", "loss", {{0, 1}, {5, 2}, {10, 3}});
   select(m, "a");
   const std::vector<std::string> want = {
-      "GOLDEN",
+      "╭─ loss  [●a ●b]  a: 0 ────────────────────╮",
+      "│        │              ⢀⠤⠊⠑⠢⠤⣀            │",
+      "│ 1.1e308│            ⡠⠒⠁      ⠉⠒⠢⢄⣀       │",
+      "│        │         ⣀⠔⠉              ⠉⠒⠤⢄⡀  │",
+      "│-3.6e307│ ⠈⠉⠉⠉⠉⢉⡩⠋⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉● │",
+      "│        │    ⡠⠔⠁                          │",
+      "│-1.8e308│ ⢀⠔⠊                             │",
+      "│        └─────────────────────────────────│",
+      "│         -0.5  1.562 3.625 5.688 7.75     │",
+      "╰──────────────────────────────────────────╯",
   };
   const std::string got = renderOne(m, cell(0, 0, 44, 10));
   EXPECT_EQ(charttest::join(plain::plainLines(got)), charttest::join(want)) << "\n"

@@ -102,7 +102,7 @@ TEST(ChartModesGolden, TimeAxes) {
       "│    └─────────────────────────────────│",
   };
   const std::vector<std::pair<chartAxis, std::string>> cases = {
-      {chartAxis::sinceStart, "│     -50s 2m01s     7m41s     13m21s  │"},
+      {chartAxis::sinceStart, "│     0s   2m   5m   8m   11m  13m  16m│"},
       {chartAxis::wallClock, "│     09:59     10:04     10:10        │"},
   };
   for (const auto& [axis, labels] : cases) {
@@ -140,12 +140,16 @@ TEST(ChartModesGolden, TimeAxesOverAnHourTwoDaysTwoYears) {
     std::string labels;
   };
   const Case cases[] = {
-      {3600, chartAxis::sinceStart, "?"},
-      {2 * 86400, chartAxis::sinceStart, "?"},
-      {2 * 365 * 86400, chartAxis::sinceStart, "?"},
-      {3600, chartAxis::wallClock, "?"},
-      {2 * 86400, chartAxis::wallClock, "?"},
-      {2 * 365 * 86400, chartAxis::wallClock, "?"},
+      {3600, chartAxis::sinceStart, "│     0s      7m      17m     27m     38m     48m     58m  │"},
+      {2 * 86400, chartAxis::sinceStart,
+       "│     0s      6h00m   14h00m  22h00m  1d06h   1d14h   1d22h│"},
+      {2 * 365 * 86400, chartAxis::sinceStart,
+       "│     0s      87d01h  210d14h 334d03h 457d16h 581d05h      │"},
+      {3600, chartAxis::wallClock, "│     09:57   10:07   10:17   10:27   10:37   10:47   10:57│"},
+      {2 * 86400, chartAxis::wallClock,
+       "│     01-01 07:36     01-01 23:50     01-02 16:05          │"},
+      {2 * 365 * 86400, chartAxis::wallClock,
+       "│     2025-11-25      2026-07-30      2027-04-04           │"},
   };
   for (const Case& c : cases) {
     Model m = timedOver(c.span);

@@ -77,9 +77,9 @@ TEST(StalledJobRow, LongQuietTimesInDaysAndCutFactsKeepTheirTags) {
   JobSummary old = quietJob("a", std::chrono::seconds(23031 * 3600));
   old.Tags = {"gpu", "nightly"};
   const Model m = withJobs({old});
-  EXPECT_EQ(stripSGR(jobBlock(m, 0, 44)[2]), "  evt 12 · tags gpu,nightly… stalled 959d");
+  EXPECT_EQ(stripSGR(jobBlock(m, 0, 44)[2]), "  evt 12 · tags gpu,nightly · … stalled 959d");
   EXPECT_EQ(stripSGR(jobBlock(m, 0, 54)[2]),
-            "  evt 12 · tags gpu,nightly · exit 3     stalled 959d");
+            "  evt 12 · tags gpu,nightly · exit 3      stalled 959d");
 }
 
 TEST(StalledJobRow, OnlyRunningJobsAreMarked) {
