@@ -457,7 +457,9 @@ TEST(PtyTest, InsideTmuxNotificationsAlsoGoWrappedForPassthrough) {
     ASSERT_TRUE(p.WaitForScreen("count: 1"));
     p.Send("n");
     ASSERT_TRUE(p.WaitFor(plain));
-    if (c.wrapped) EXPECT_TRUE(p.WaitFor(wrapped));
+    if (c.wrapped) {
+      EXPECT_TRUE(p.WaitFor(wrapped));
+    }
     p.Send("q");
     ASSERT_TRUE(p.WaitExit().has_value());
     EXPECT_EQ(p.output().find("tmux;") != std::string::npos, c.wrapped);
