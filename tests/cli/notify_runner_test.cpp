@@ -135,7 +135,7 @@ TEST(NotifyRunner, FourAtOnceEachKilledAtItsTimeLimit) {
 
 TEST(NotifyRunner, ACommandThatCannotStartIsOneWarning) {
   Scratch s;
-  for (const std::string program :
+  for (const std::string& program :
        {s.Path("missing").string(), std::string("orvik-no-such-notifier"),
         s.Script("not-executable", "exit 0\n")}) {
     chmod(s.Path("not-executable").c_str(), 0644);
