@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "cli/cli.h"
+#include "cli/notify_runner.h"
 #include "cli/program_model.h"
 #include "config/config.h"
 #include "monitor/model/model.h"
@@ -40,6 +42,12 @@ int runMonitor(const std::string& home) {
   monitor::Model model = monitor::New(cfg, q);
   // Clicks and the wheel map columns to x as the charts are drawn.
   model.plotOf = monitor::chartPlot;
+  // Set and not empty: each signal of the bell also runs it.
+  if (const char* command = std::getenv("ORVIK_NOTIFY_COMMAND"); command && *command) {
+    NotifyRunner::Options opts;
+    opts.program = command;
+    model.notifyCommand = std::make_shared<NotifyRunner>(std::move(opts));
+  }
   ProgramModel program{std::move(model)};
   auto finished = tui::RunProgram(std::move(program));
   if (!finished.ok()) {

@@ -25,7 +25,9 @@ bool WantsOsc777(const EnvLookup& env) {
   return startsWith(t, "foot") || startsWith(t, "rxvt-unicode");
 }
 
-std::string NotificationText(std::string_view text) {
+namespace {
+
+std::string safeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -43,15 +45,55 @@ std::string NotificationText(std::string_view text) {
     }
     pos += d.size;
   }
-  if (out.size() <= kNotificationMaxBytes) return out;
-  return std::string(out, 0, CharBoundaryBefore(out, kNotificationMaxBytes));
+  return out;
 }
 
-std::string NotificationSequence(std::string_view text, bool osc777) {
+// The longest start of safe text within max bytes, on a character boundary.
+std::string cutTo(std::string safe, std::size_t max) {
+  if (safe.size() <= max) return safe;
+  safe.resize(CharBoundaryBefore(safe, max));
+  return safe;
+}
+
+}  // namespace
+
+std::string NotificationText(std::string_view text) {
+  return cutTo(safeText(text), kNotificationMaxBytes);
+}
+
+std::string NotificationText(std::string_view head, std::string_view tail) {
+  std::string h = safeText(head);
+  const std::string t = cutTo(safeText(tail), kNotificationMaxBytes);
+  const std::size_t room = kNotificationMaxBytes - t.size();
+  if (h.size() > room) {
+    h = room < kCutMark.size() ? std::string() : cutTo(std::move(h), room - kCutMark.size());
+    if (room >= kCutMark.size()) h.append(kCutMark);
+  }
+  return h + t;
+}
+
+bool InsideTmux(const EnvLookup& env) {
+  return env && env("TMUX") != nullptr;
+}
+
+std::string TmuxPassthrough(std::string_view controlString) {
+  std::string out("\x1bPtmux;");
+  for (const char c : controlString) {
+    if (c == '\x1b') out.push_back(c);
+    out.push_back(c);
+  }
+  out.append(kST);
+  return out;
+}
+
+std::string NotificationSequence(std::string_view text, bool osc777, bool tmux) {
   const std::string safe = NotificationText(text);
+  std::string strings;
+  strings.append(kOsc).append("9;").append(safe).append(kST);
+  if (osc777) strings.append(kOsc).append("777;notify;orvik;").append(safe).append(kST);
   std::string seq(kBell);
-  seq.append(kOsc).append("9;").append(safe).append(kST);
-  if (osc777) seq.append(kOsc).append("777;notify;orvik;").append(safe).append(kST);
+  seq += strings;
+  if (tmux) seq += TmuxPassthrough(strings);
   return seq;
 }
 

@@ -6,6 +6,8 @@
 // know it ignore. A few terminals show notifications only for OSC 777
 // ("notify;<title>;<body>"); it is added only where the environment names
 // one of them, since a terminal that took both would show the banner twice.
+// Inside tmux the strings are sent a second time wrapped for passthrough,
+// which tmux unwraps for the outer terminal; the bell tmux passes on itself.
 // Both are ended with ST, never with BEL, so that the one BEL is the bell.
 
 #include <string>
@@ -29,7 +31,23 @@ bool WantsOsc777(const EnvLookup& env);
 // kNotificationMaxBytes on a character boundary.
 std::string NotificationText(std::string_view text);
 
-// BEL, OSC 9 with the safe text, and OSC 777 when asked.
-std::string NotificationSequence(std::string_view text, bool osc777);
+// The safe text of head followed by the safe text of tail, within
+// kNotificationMaxBytes: head is shortened and ends in "…" when the two do
+// not fit, tail is kept whole (cut only should it alone not fit), since the
+// end of a notification says what happened and the start only to what.
+std::string NotificationText(std::string_view head, std::string_view tail);
+
+// Whether the program runs inside tmux (TMUX is set), which keeps OSC 9 to
+// itself unless it comes wrapped for passthrough.
+bool InsideTmux(const EnvLookup& env);
+
+// The control string wrapped for tmux's passthrough: "ESC P tmux;", the
+// string with every ESC doubled, and ST. tmux hands it to the outer
+// terminal where its option allow-passthrough is on, and drops it otherwise.
+std::string TmuxPassthrough(std::string_view controlString);
+
+// BEL, OSC 9 with the safe text, and OSC 777 when asked; inside tmux the
+// same strings follow once more, wrapped for passthrough.
+std::string NotificationSequence(std::string_view text, bool osc777, bool tmux = false);
 
 }  // namespace orvik::tui

@@ -54,6 +54,7 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
   s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile(env);
   if (const char* fgbg = env("COLORFGBG")) s->announcedBackground_ = BackgroundFromColorFgBg(fgbg);
   s->osc777_ = WantsOsc777(env);
+  s->tmux_ = InsideTmux(env);
   if (opts.headless) {
     s->inputFd_ = opts.inputFd;
     s->size_ = {opts.width, opts.height};
@@ -81,7 +82,7 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
 }
 
 void Session::Notify(std::string_view text) {
-  renderer_->SendControl(NotificationSequence(text, osc777_));
+  renderer_->SendControl(NotificationSequence(text, osc777_, tmux_));
 }
 
 Session::~Session() {

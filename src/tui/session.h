@@ -101,6 +101,7 @@ class Session {
   ColorProfile profile_ = ColorProfile::Ansi16;
   std::optional<BackgroundColorMsg> announcedBackground_;
   bool osc777_ = false;  // the terminal shows OSC 777 notifications
+  bool tmux_ = false;    // inside tmux: notifications also go wrapped
 };
 
 }  // namespace orvik::tui

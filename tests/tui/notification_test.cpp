@@ -28,6 +28,16 @@ TEST(Notification, SequenceIsOneBellThenOscNine) {
             "\x07\x1b]9;orvik: x stalled\x1b\\\x1b]777;notify;orvik;orvik: x stalled\x1b\\");
 }
 
+TEST(Notification, InsideTmuxTheStringsFollowWrapped) {
+  EXPECT_EQ(NotificationSequence("orvik: x stalled", false, true),
+            "\x07\x1b]9;orvik: x stalled\x1b\\"
+            "\x1bPtmux;\x1b\x1b]9;orvik: x stalled\x1b\x1b\\\x1b\\");
+  EXPECT_EQ(TmuxPassthrough("\x1b]777;notify;orvik;t\x1b\\"),
+            "\x1bPtmux;\x1b\x1b]777;notify;orvik;t\x1b\x1b\\\x1b\\");
+  EXPECT_TRUE(InsideTmux(envOf({{"TMUX", "/tmp/tmux-1000/default,1,0"}})));
+  EXPECT_FALSE(InsideTmux(envOf({{"TERM", "tmux-256color"}})));
+}
+
 TEST(Notification, OscSevenSevenSevenOnlyForTerminalsKnownToTakeIt) {
   struct Case {
     std::map<std::string, std::string> env;
@@ -83,6 +93,36 @@ TEST(Notification, LongTextIsCutOnACharacterBoundary) {
   const std::string text = NotificationText(name);
   EXPECT_LE(text.size(), kNotificationMaxBytes);
   EXPECT_EQ(text.size() % 2, 0u) << "no half character";
+}
+
+TEST(Notification, ALongHeadIsShortenedAndTheTailKeptWhole) {
+  const std::string tail = " failed (exit 137)";
+  struct Case {
+    const char* what;
+    std::string head;
+  };
+  std::string mixed = "orvik: long-";
+  while (mixed.size() < 400) mixed += "é漢";
+  std::string controls = "orvik: ";
+  for (int i = 0; i < 200; ++i) controls += '\x1b';  // each ESC grows to three bytes
+  const Case cases[] = {
+      {"two- and three-byte characters", mixed},
+      {"controls that grow when made safe", controls},
+      {"exactly at the limit",
+       "orvik: " + std::string(kNotificationMaxBytes - 7 - tail.size(), 'a')},
+  };
+  for (const Case& c : cases) {
+    const std::string text = NotificationText(c.head, tail);
+    EXPECT_LE(text.size(), kNotificationMaxBytes) << c.what;
+    ASSERT_GE(text.size(), tail.size()) << c.what;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.what;
+    EXPECT_EQ(text.substr(0, 7), "orvik: ") << c.what;
+    // Whole characters only: the text is its own safe form.
+    EXPECT_EQ(NotificationText(text), text) << c.what;
+  }
+  EXPECT_NE(NotificationText(cases[0].head, tail).find("…" + tail), std::string::npos);
+  EXPECT_EQ(NotificationText(cases[2].head, tail), cases[2].head + tail) << "fits: nothing cut";
+  EXPECT_EQ(NotificationText("orvik: x", " stalled"), "orvik: x stalled");
 }
 
 // Asks for one notification, then quits.

@@ -438,6 +438,37 @@ TEST(PtyTest, RealBackgroundAnswerWinsOverColorFgBg) {
   }
 }
 
+TEST(PtyTest, InsideTmuxNotificationsAlsoGoWrappedForPassthrough) {
+  const std::string plain = "\x07\x1b]9;count is 1\x1b\\";
+  // Every ESC of the string doubled, between "ESC P tmux;" and ST.
+  const std::string wrapped = "\x1bPtmux;\x1b\x1b]9;count is 1\x1b\x1b\\\x1b\\";
+  struct Case {
+    std::vector<std::string> env;
+    bool wrapped;
+  };
+  const Case cases[] = {
+      {{"TMUX=/tmp/tmux-1000/default,4242,0"}, true},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wrapped ? "inside tmux" : "outside tmux");
+    PtyProgram p;
+    ASSERT_NO_FATAL_FAILURE(p.Start(80, 24, false, c.env));
+    ASSERT_TRUE(p.WaitFor("\x1b]11;?\x07"));
+    p.Send("+");
+    ASSERT_TRUE(p.WaitForScreen("count: 1"));
+    p.Send("n");
+    ASSERT_TRUE(p.WaitFor(plain));
+    if (c.wrapped) {
+      EXPECT_TRUE(p.WaitFor(wrapped));
+    }
+    p.Send("q");
+    ASSERT_TRUE(p.WaitExit().has_value());
+    EXPECT_EQ(p.output().find("tmux;") != std::string::npos, c.wrapped);
+    ExpectRestored(p);
+  }
+}
+
 TEST(PtyTest, ResizeDeliversTheNewSizeAndRepaints) {
   PtyProgram p;
   ASSERT_NO_FATAL_FAILURE(p.Start(80, 24));

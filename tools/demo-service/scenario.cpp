@@ -89,7 +89,16 @@ Status DemoScenario::writeHistory(DemoJob& job) {
     if (job.status == "cancelled") err += "received SIGTERM: stopping after the current batch\n";
     append(events, out, err, EndOutput(job, job.status, end));
   }
-  return flush(job, events, out, err);
+  Status s = flush(job, events, out, err);
+  if (!s) return s;
+  // The logs were last written with the last line of this history: a hung
+  // job's with its last step.
+  const Millis lastLine = std::min(job.hungAt != 0 ? job.hungAt : end, snapshotAt_);
+  for (const std::string* log : {&job.stdoutPath, &job.stderrPath}) {
+    if (log->empty()) continue;
+    if (s = writer_.SetWritten(*log, lastLine); !s) return s;
+  }
+  return s;
 }
 
 Status DemoScenario::flush(DemoJob& job, const std::vector<DemoEvent>& events,

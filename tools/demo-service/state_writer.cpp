@@ -5,6 +5,9 @@
 #include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -181,6 +184,14 @@ Status StateWriter::AppendFile(const std::string& relative, std::string_view tex
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   if (!out) return Error("append to " + path.string());
+  return Status();
+}
+
+Status StateWriter::SetWritten(const std::string& relative, Millis at) {
+  const fs::path path = fs::path(home_) / relative;
+  const timespec when{static_cast<time_t>(at / 1000), static_cast<long>(at % 1000) * 1000000};
+  const timespec times[2] = {when, when};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return Error("date " + path.string());
   return Status();
 }
 

@@ -35,6 +35,10 @@ class StateWriter {
   Status AppendEvents(DemoJob& job, const std::vector<DemoEvent>& events);
   // Appends text to a file named relative to the home.
   Status AppendFile(const std::string& relative, std::string_view text);
+  // Dates a file named relative to the home as last written at `at`: a
+  // history written all at once then looks as if written over time, so a
+  // hung job's log falls silent when its events do.
+  Status SetWritten(const std::string& relative, Millis at);
   // Writes remote.sqlite with these remotes and shadows. It appears whole:
   // the snapshot writes it last, so its presence means the snapshot is in.
   Status SaveRemote(const std::vector<DemoRemote>& remotes, const std::vector<DemoShadow>& shadows);

@@ -1,6 +1,7 @@
 // A small program on the terminal runtime: a counter, a ticking clock, the
 // last key and mouse event, the terminal's background colour, and a piece of
-// background work. Keys: + and - count, w starts the work, q or ctrl+c quit.
+// background work. Keys: + and - count, w starts the work, n asks for a
+// desktop notification, q or ctrl+c quit.
 
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,8 @@ struct Counter {
         ++next.count;
       } else if (key->text == "-") {
         --next.count;
+      } else if (key->text == "n") {
+        cmd = Cmd::Notify("count is " + std::to_string(count));
       } else if (key->text == "w" && work != "running") {
         next.work = "running";
         cmd = startWork();
@@ -159,7 +162,7 @@ struct Counter {
     v.content += "background: " + background + "\n";
     v.content += "colours: " + profile + "\n";
     v.content += "work: " + work + "\n";
-    v.content += "\x1b[2m+/- count, w work, q quit\x1b[22m";
+    v.content += "\x1b[2m+/- count, w work, n notify, q quit\x1b[22m";
     return v;
   }
 };

@@ -2,38 +2,54 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "monitor/model/stall.h"
+#include "tui/notification.h"
 
 namespace orvik::monitor {
 
-namespace {
-
-std::string withExit(std::string what, const JobSummary& job) {
-  if (job.ExitCode) what += fmt::format(" (exit {})", *job.ExitCode);
-  return what;
-}
-
-}  // namespace
-
-std::optional<std::string> signalText(const WatchedJob& before, const JobSummary& job,
-                                      bool stalledNow, bool pinned) {
+std::optional<JobSignal> jobSignal(const WatchedJob& before, const JobSummary& job, bool stalledNow,
+                                   bool pinned) {
   if (before.status != "running") return std::nullopt;
-  std::string what;
-  if (job.Status == "failed") {
-    what = withExit("failed", job);
-  } else if (job.Status == "orphaned") {
-    what = "orphaned";
+  std::string change;
+  if (job.Status == "failed" || job.Status == "orphaned") {
+    change = job.Status;
   } else if (job.Status == "completed" && pinned) {
-    what = withExit("completed", job);
+    change = "completed";
   } else if (job.Status == "running" && stalledNow && !before.stalled) {
-    what = "stalled";
+    change = "stalled";
   } else {
     return std::nullopt;
   }
-  return "orvik: " + DisplayName(job) + " " + what;
+  // An orphaned or stalled job has not ended: whatever code it has is not
+  // its exit.
+  const bool ended = change == "failed" || change == "completed";
+  return JobSignal{change, job.JobID, DisplayName(job),
+                   ended && job.ExitCode ? std::to_string(*job.ExitCode) : ""};
+}
+
+std::string signalText(const JobSignal& s) {
+  std::string what = s.change;
+  if (!s.exitCode.empty()) what += fmt::format(" (exit {})", s.exitCode);
+  // A long name gives way to the change, which is what the notice is for.
+  return tui::NotificationText("orvik: " + s.name, " " + what);
+}
+
+std::optional<std::string> signalText(const WatchedJob& before, const JobSummary& job,
+                                      bool stalledNow, bool pinned) {
+  const std::optional<JobSignal> s = jobSignal(before, job, stalledNow, pinned);
+  if (!s) return std::nullopt;
+  return signalText(*s);
+}
+
+Cmd runNotifyCommand(std::shared_ptr<SignalCommand> command, JobSignal s) {
+  return Cmd::Task([command = std::move(command), s = std::move(s)]() -> Msg {
+    return notifyCommandMsg{command->Run(s)};
+  });
 }
 
 void toggleBell(Model& m) {
@@ -52,8 +68,9 @@ Cmd watchJobs(Model& m) {
     if (m.watch.primed) {
       auto before = m.watch.last.find(job.JobID);
       if (before != m.watch.last.end()) {
-        if (auto text = signalText(before->second, job, w.stalled, m.pinned.contains(job.JobID))) {
-          signals.push_back(Cmd::Notify(std::move(*text)));
+        if (auto s = jobSignal(before->second, job, w.stalled, m.pinned.contains(job.JobID))) {
+          signals.push_back(Cmd::Notify(signalText(*s)));
+          if (m.notifyCommand) signals.push_back(runNotifyCommand(m.notifyCommand, std::move(*s)));
         }
       }
     }

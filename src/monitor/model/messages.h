@@ -34,7 +34,13 @@ struct logTailMsg {
   std::optional<Error> Err;
 };
 
-using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg>;
+// A run of the notification command was asked for; Failed when it could
+// not start and that has not been counted yet.
+struct notifyCommandMsg {
+  bool Failed = false;
+};
+
+using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, notifyCommandMsg>;
 using Cmd = tui::Cmd<Msg>;
 
 }  // namespace orvik::monitor

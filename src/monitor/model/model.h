@@ -19,6 +19,7 @@
 #include "monitor/model/job_filter_state.h"
 #include "monitor/model/job_watch.h"
 #include "monitor/model/log_follow_state.h"
+#include "monitor/model/notify_command.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/series_transform.h"
@@ -109,6 +110,9 @@ struct Model {
   // The bell on job ends and stalls ("b"), and what it saw last pass.
   bool bell = false;
   JobWatch watch;
+  // What each signal of the bell also runs (ORVIK_NOTIFY_COMMAND); null
+  // when there is none.
+  std::shared_ptr<SignalCommand> notifyCommand;
   LogFollow follow;
   JobFilter filter;
 

@@ -36,6 +36,12 @@ inline constexpr std::array<PaletteSlot, NumPaletteSlots> palette{{
     {7, "#eb6834", "#d95926", "bright yellow/orange"},
 }};
 
+// Chart markers (the selected job's value, the crosshair) stand apart from
+// every slot colour: white on a dark background, near-black on a light one.
+inline tui::Color markerColor(bool dark) {
+  return tui::Color::Hex(dark ? "#ffffff" : "#171717");
+}
+
 // The palette entry for i, with i clamped into 0..7.
 PaletteSlot PaletteSlotByIndex(int i);
 

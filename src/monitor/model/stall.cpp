@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
+
+#include "base/rfc3339.h"
 
 namespace orvik::monitor {
 
@@ -45,6 +48,22 @@ std::optional<Ticks> typicalGap(const std::vector<WallTime>& newestFirst, WallTi
   return *mid;
 }
 
+// Quiet since `last` beyond the bound the gap sets.
+std::optional<std::chrono::nanoseconds> quietBeyond(Ticks gap, WallTime last, WallTime now) {
+  const Ticks quiet = ticksOf(now, now) - ticksOf(last, now);
+  const Ticks bound = std::max<Ticks>(ticksOf(stallFloor), stallFactor * gap);
+  if (quiet <= bound) return std::nullopt;
+  return toDuration(quiet);
+}
+
+std::optional<WallTime> startOf(const JobSummary& job) {
+  for (const std::string* text : {&job.StartedAt, &job.CreatedAt}) {
+    if (text->empty()) continue;
+    if (const std::optional<Instant> at = ParseRFC3339(*text)) return at->TimePoint();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::chrono::nanoseconds> typicalInterval(const std::vector<WallTime>& newestFirst,
@@ -58,15 +77,29 @@ std::optional<std::chrono::nanoseconds> quietBeyondRhythm(const std::vector<Wall
                                                           WallTime now) {
   const auto gap = typicalGap(newestFirst, now);
   if (!gap) return std::nullopt;
-  const Ticks quiet = ticksOf(now, now) - ticksOf(newestFirst.front(), now);
-  const Ticks bound = std::max<Ticks>(ticksOf(stallFloor), stallFactor * *gap);
-  if (quiet <= bound) return std::nullopt;
-  return toDuration(quiet);
+  return quietBeyond(*gap, newestFirst.front(), now);
+}
+
+std::vector<WallTime> signsOfLife(const JobSummary& job) {
+  std::vector<WallTime> out = job.RecentEventTimes;
+  if (out.size() < 2) {
+    const std::optional<WallTime> start = startOf(job);
+    if (start && (out.empty() || *start <= out.back())) out.push_back(*start);
+  }
+  if (job.LogWrittenAt && (out.empty() || *job.LogWrittenAt > out.front())) {
+    out.insert(out.begin(), *job.LogWrittenAt);
+  }
+  return out;
 }
 
 std::optional<std::chrono::nanoseconds> stalledFor(const JobSummary& job, WallTime now) {
   if (job.Status != "running") return std::nullopt;
-  return quietBeyondRhythm(job.RecentEventTimes, now);
+  if (job.RecentEventTimes.size() < 2) return quietBeyondRhythm(signsOfLife(job), now);
+  // The events' own rhythm; newer output only moves the last sign of life.
+  const auto gap = typicalGap(job.RecentEventTimes, now);
+  WallTime last = job.RecentEventTimes.front();
+  if (job.LogWrittenAt && *job.LogWrittenAt > last) last = *job.LogWrittenAt;
+  return quietBeyond(*gap, last, now);
 }
 
 int stalledCount(const std::vector<JobSummary>& jobs, WallTime now) {

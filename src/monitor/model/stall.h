@@ -8,6 +8,12 @@
 // floor and a multiple of that gap. A slow job that writes every few minutes
 // is thus given room in proportion, and a fast one is not called stalled for
 // a pause of a few seconds.
+//
+// A job with fewer than two events has no rhythm of its own yet; its start
+// (started_at, else created_at) then counts as its first sign of life, so a
+// job that started, wrote one event and went quiet is judged by that one
+// gap. Output to its log files is a sign of life too, and the newest one
+// when it is newer than every event.
 
 #include <chrono>
 #include <optional>
@@ -37,8 +43,14 @@ std::optional<std::chrono::nanoseconds> typicalInterval(const std::vector<WallTi
 std::optional<std::chrono::nanoseconds> quietBeyondRhythm(const std::vector<WallTime>& newestFirst,
                                                           WallTime now);
 
+// The times a job showed life, newest first: its newest events, the log
+// files' modification time when newer than them, and, with fewer than two
+// events, its start.
+std::vector<WallTime> signsOfLife(const JobSummary& job);
+
 // The same for a listed job: only a job whose status is "running" can be
-// stalled, judged by the event times the refresh pass read for it.
+// stalled. With two events or more their gaps set the rhythm and the log
+// can only make the quiet shorter; with fewer, signsOfLife decides.
 std::optional<std::chrono::nanoseconds> stalledFor(const JobSummary& job, WallTime now);
 
 // How many of the jobs are stalled now.

@@ -75,6 +75,9 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
           return {std::move(m), std::move(next)};
         } else if constexpr (std::is_same_v<T, logTailMsg>) {
           return {applyLogTail(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, notifyCommandMsg>) {
+          if (v.Failed) ++m.warnings;
+          return {std::move(m), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::WindowSizeMsg>) {
           m.width = v.width;
           m.height = v.height;

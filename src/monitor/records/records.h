@@ -47,6 +47,10 @@ struct JobSummary {
   // first, as the service stamped them; unreadable stamps are left out.
   // Read only for running jobs of the job database; empty otherwise.
   std::vector<std::chrono::system_clock::time_point> RecentEventTimes;
+  // When the job's stdout or stderr file was last modified, the later of the
+  // two; read (one stat each, no read) only for running jobs of the job
+  // database, with RecentEventTimes.
+  std::optional<std::chrono::system_clock::time_point> LogWrittenAt;
 
   friend bool operator==(const JobSummary&, const JobSummary&) = default;
 };

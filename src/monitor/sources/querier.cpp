@@ -13,6 +13,7 @@
 
 #include "json/json.h"
 #include "monitor/series/series_store.h"
+#include "monitor/sources/log_activity.h"
 #include "monitor/sources/log_tail.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/queries.h"
@@ -136,6 +137,7 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
     return Status();
   });
   if (!s) return s;
+  ReadLogWriteTimes(cfg_, jobs);
   res.Jobs = std::move(jobs);
   res.JobsOK = true;
   // Rows that could not be converted are left out; the count says so.

@@ -18,6 +18,34 @@ constexpr double clockSecondsBelow = 600;
 constexpr long long minute = 60;
 constexpr long long hour = 60 * minute;
 constexpr long long day = 24 * hour;
+constexpr long long year = 365 * day;
+
+// Labels sit at columns, not at round values: past these window spans they
+// are rounded to whole minutes, then whole hours, so that they read "12m" and
+// "1h05m" rather than "12m37s".
+constexpr double minutesFrom = clockSecondsBelow;
+constexpr double hoursFrom = 2 * day;
+
+// How far before the data's start (0) a label may fall and still read as the
+// start: the automatic window's margin is a twentieth of the span.
+constexpr double startMarginFrac = 0.1;
+
+double roundedTo(double seconds, double unit) {
+  return std::round(seconds / unit) * unit;
+}
+
+std::string sinceStartLabel(double v, double minX, double maxX) {
+  const double span = maxX - minX;
+  if (v < 0) {
+    // No time before the first point: the margin reads as the start, and
+    // labels of a window panned further back are left out.
+    if (v < -span * startMarginFrac) return "";
+    v = 0;
+  }
+  if (span >= hoursFrom) return durationLabel(roundedTo(v, hour));
+  if (span >= minutesFrom) return durationLabel(roundedTo(v, minute));
+  return durationLabel(v);
+}
 
 }  // namespace
 
@@ -34,12 +62,19 @@ std::string durationLabel(double seconds) {
   return fmt::format("{}{}d{:02}h", sign, s / day, s % day / hour);
 }
 
-std::string clockLabel(double epochSeconds, bool withSeconds) {
+std::string clockLabel(double epochSeconds, clockForm form) {
   if (!std::isfinite(epochSeconds) || std::fabs(epochSeconds) > 1e15) return "?";
   const auto t = static_cast<std::time_t>(std::floor(epochSeconds));
   std::tm utc{};
   if (gmtime_r(&t, &utc) == nullptr) return "?";
-  if (withSeconds) {
+  if (form == clockForm::year) {
+    return fmt::format("{}-{:02}-{:02}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+  }
+  if (form == clockForm::date) {
+    return fmt::format("{:02}-{:02} {:02}:{:02}", utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                       utc.tm_min);
+  }
+  if (form == clockForm::seconds) {
     return fmt::format("{:02}:{:02}:{:02}", utc.tm_hour, utc.tm_min, utc.tm_sec);
   }
   return fmt::format("{:02}:{:02}", utc.tm_hour, utc.tm_min);
@@ -51,11 +86,15 @@ chartLabels labelsFor(const SeriesMode& mode, double minX, double maxX) {
     case chartAxis::step:
       break;
     case chartAxis::sinceStart:
-      out.x = [](double v) { return durationLabel(v); };
+      out.x = [minX, maxX](double v) { return sinceStartLabel(v, minX, maxX); };
       break;
     case chartAxis::wallClock: {
-      const bool withSeconds = maxX - minX < clockSecondsBelow;
-      out.x = [withSeconds](double v) { return clockLabel(v, withSeconds); };
+      const double span = maxX - minX;
+      const clockForm form = span > year                ? clockForm::year
+                             : span > day               ? clockForm::date
+                             : span < clockSecondsBelow ? clockForm::seconds
+                                                        : clockForm::minutes;
+      out.x = [form](double v) { return clockLabel(v, form); };
       break;
     }
   }

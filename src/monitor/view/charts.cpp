@@ -30,9 +30,9 @@ namespace {
 // flat-but-noisy line does not fill the whole height with rounding noise.
 constexpr double minYSpan = 1e-9;
 
-// Markers stand out against every slot colour on either background.
-tui::Style markerStyle() {
-  return tui::Style().Bold().Foreground(tui::Color::Hex("#ffffff"));
+// Markers stand out against every slot colour and the background.
+tui::Style markerStyle(bool dark) {
+  return tui::Style().Bold().Foreground(markerColor(dark));
 }
 
 std::string metricAt(const Model& m, int idx) {
@@ -374,14 +374,14 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
                                   [&](const seriesPts& s) { return s.dj.job.JobID == selID; });
     if (sel != dom.series.end() && sel->size() > 0) {
       const Point& last = sel->at(sel->size() - 1);
-      canvas.DrawRune(last.X, last.Y, "●", markerStyle());
+      canvas.DrawRune(last.X, last.Y, "●", markerStyle(m.dark));
     }
   }
 
   if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
       if (const Point* p = nearestIn(s, ch->second)) {
-        canvas.DrawRune(p->X, p->Y, "✕", markerStyle());
+        canvas.DrawRune(p->X, p->Y, "✕", markerStyle(m.dark));
       }
     }
   }

@@ -19,6 +19,22 @@ std::string printed(const char* format, double v) {
   return out;
 }
 
+// "1.8e308": one decimal like the suffixed forms, the exponent without its
+// sign when positive and without leading zeros, so a label stays short.
+std::string exponentForm(double v) {
+  std::string out = printed("%.1e", v);
+  const std::size_t e = out.find('e');
+  if (e == std::string::npos) return out;
+  std::size_t digits = e + 1;
+  std::string sign;
+  if (digits < out.size() && (out[digits] == '+' || out[digits] == '-')) {
+    if (out[digits] == '-') sign = "-";
+    ++digits;
+  }
+  while (digits + 1 < out.size() && out[digits] == '0') ++digits;
+  return out.substr(0, e + 1) + sign + out.substr(digits);
+}
+
 }  // namespace
 
 std::string compactFmt(double v) {
@@ -29,6 +45,8 @@ std::string compactFmt(double v) {
     std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<std::int64_t>(v));
     return buf;
   }
+  // Past this the suffixed form grows a digit per power of ten, up to 300.
+  if (mag >= 1e15) return exponentForm(v);
   if (mag >= 1e9) return printed("%.1fB", v / 1e9);
   if (mag >= 1e6) return printed("%.1fM", v / 1e6);
   if (mag >= 1000) return printed("%.1fk", v / 1000);

@@ -33,11 +33,27 @@ tui::Style factsStyle(bool selected) {
       .Background(tui::Color::Hex(selectedBgHex));
 }
 
+// The facts cut to w columns, with "…" where they were cut, so that a cut
+// row never passes for a whole one.
+std::string cutFacts(const std::string& facts, int w) {
+  if (tui::Width(facts) <= w) return facts;
+  if (w <= 0) return "";
+  std::string cut = truncate(facts, w - 1);
+  // A wide character at the cut has left a "…" of its own already.
+  if (facts.starts_with(cut)) cut += "…";
+  return cut;
+}
+
 }  // namespace
+
+std::string stalledAge(std::chrono::nanoseconds quiet) {
+  if (quiet <= stallInDaysFrom) return formatAge(quiet);
+  return fmt::format("{}d", std::chrono::duration_cast<std::chrono::days>(quiet).count());
+}
 
 std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
                             bool selected) {
-  const std::string mark = "stalled " + formatAge(quiet);
+  const std::string mark = "stalled " + stalledAge(quiet);
   const int markW = tui::Width(mark);
   if (innerW < markW + 3) {
     // Too narrow for both: the mark is what matters.
@@ -45,7 +61,7 @@ std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds q
         fillLine("  " + truncate(mark, std::max(innerW - 2, 0)), innerW));
   }
   const int leftW = innerW - markW - 1;
-  const std::string left = fillLine("  " + truncate(facts, std::max(leftW - 2, 0)), leftW) + " ";
+  const std::string left = fillLine("  " + cutFacts(facts, leftW - 2), leftW) + " ";
   return factsStyle(selected).Render(left) + markStyle(selected).Render(mark);
 }
 

@@ -13,8 +13,15 @@ namespace orvik::monitor {
 // The attention colour: the header's attention figure and failed badge.
 inline constexpr const char* attentionHex = "#e34948";
 
-// The facts row of a stalled job, innerW columns: the facts cut to make room
-// and "stalled <age>" at the inner right edge in the attention colour. The
+// Past this the quiet time is counted in days: "stalled 959d" reads at a
+// glance where "stalled 23031h15m" does not, and costs fewer columns.
+inline constexpr std::chrono::hours stallInDaysFrom{48};
+
+// The quiet time of the mark: "7m00s", "47h59m", then whole days "2d".
+std::string stalledAge(std::chrono::nanoseconds quiet);
+
+// The facts row of a stalled job, innerW columns: the facts cut with "…" to
+// make room and "stalled <age>" at the inner right edge in the attention colour. The
 // facts keep the row's usual style (`facts`), the mark is bold on the
 // selected block's background when `selected`.
 std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,

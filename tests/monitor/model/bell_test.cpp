@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model_builders.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/update.h"
+#include "tui/notification.h"
 
 namespace orvik::monitor {
 namespace {
@@ -101,6 +103,69 @@ TEST(Bell, WhichChangesOfARunningJobSignal) {
     const auto after = run(m, {pass({c.after})});
     EXPECT_TRUE(got[0].empty()) << c.name;
     EXPECT_EQ(after[0], c.want) << c.name;
+  }
+}
+
+TEST(Bell, ALongNameGivesWayToTheChange) {
+  Model m = bellOn();
+  JobSummary before = quiet("a", 5s);
+  JobSummary after = named("a", "failed", 137);
+  after.Name.clear();
+  while (after.Name.size() < 600) after.Name += "long-é漢";
+  run(m, {pass({before})});
+  const auto got = run(m, {pass({after})});
+  ASSERT_EQ(got[0].size(), 1u);
+  const std::string& text = got[0][0];
+  EXPECT_LE(text.size(), tui::kNotificationMaxBytes);
+  EXPECT_TRUE(text.ends_with("… failed (exit 137)")) << text;
+}
+
+// Records the signals it is asked to run; "cannot start" when told so.
+class RecordingCommand : public SignalCommand {
+ public:
+  explicit RecordingCommand(bool fails = false) : fails_(fails) {}
+  bool Run(const JobSignal& s) override {
+    runs.push_back(s);
+    return fails_;
+  }
+  std::vector<JobSignal> runs;
+
+ private:
+  bool fails_;
+};
+
+// Runs the tasks of the command, and feeds their messages back.
+void runTasks(Model& m, const Cmd& c) {
+  if (c.kind() == Cmd::Kind::Task) {
+    m = Update(std::move(m), *c.RunNow()).first;
+  }
+  for (const Cmd& child : c.children()) runTasks(m, child);
+}
+
+TEST(Bell, EachSignalAlsoRunsTheNotificationCommand) {
+  for (const bool fails : {false, true}) {
+    Model m = bellOn();
+    auto command = std::make_shared<RecordingCommand>(fails);
+    m.notifyCommand = command;
+    m.pinned["c"] = true;
+    run(m, {pass({quiet("a", 5s), quiet("b", 5s), quiet("c", 5s), quiet("d", 5s)})});
+    EXPECT_TRUE(command->runs.empty()) << "the first pass only looks";
+
+    JobSummary failed = named("a", "failed", 137);
+    failed.Name = "train; rm -rf ~";
+    auto [next, cmd] = applyRefresh(
+        std::move(m),
+        pass({failed, named("b", "orphaned"), named("c", "completed", 0), quiet("d", 10min)}));
+    m = std::move(next);
+    runTasks(m, cmd);
+    const std::vector<JobSignal> want = {{"failed", "a", "train; rm -rf ~", "137"},
+                                         {"orphaned", "b", "train b", ""},
+                                         {"completed", "c", "train c", "0"},
+                                         {"stalled", "d", "train d", ""}};
+    EXPECT_EQ(command->runs, want);
+    EXPECT_EQ(notes(cmd).size(), 4u) << "the bell and banner as well";
+    // The runner says "cannot start" once; each such answer is one warning.
+    EXPECT_EQ(m.warnings, fails ? 4 : 0);
   }
 }
 

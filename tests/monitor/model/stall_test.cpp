@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,56 @@ TEST(StallRule, FarOffStampsNeitherOverflowNorStall) {
       quietBeyondRhythm({Clock::time_point::min(), Clock::time_point::min()}, fixedNow);
   ASSERT_TRUE(ancient.has_value());
   EXPECT_GT(*ancient, std::chrono::hours(24 * 365 * 100));
+}
+
+// A running job's stall by its events, its start and its log, all given as
+// seconds before now.
+TEST(StallRule, FewEventsAreJudgedByTheStartAndTheLog) {
+  struct Case {
+    const char* name;
+    std::vector<double> events;
+    // started_at, with created_at an hour earlier; unset: created_at 3600.
+    std::optional<double> started;
+    std::optional<double> log;
+    std::optional<std::chrono::seconds> want;
+  };
+  const std::vector<Case> cases = {
+      {"no events, no output", {}, 3600, std::nullopt, std::nullopt},
+      {"no events, output once after the start", {}, 3600, 3590, 3590s},
+      {"no events, a growing log", {}, 3600, 5, std::nullopt},
+      {"no events, output keeps its pace", {}, 600, 300, std::nullopt},
+      {"one event 30 s in, quiet for an hour", {3570}, 3600, std::nullopt, 3570s},
+      {"one event, within ten times its gap", {200}, 230, std::nullopt, std::nullopt},
+      {"one event, the log still growing", {3570}, 3600, 10, std::nullopt},
+      {"one event, not started: created_at", {3570}, std::nullopt, std::nullopt, 3570s},
+      {"one event before its start", {3700}, 3600, std::nullopt, std::nullopt},
+      {"many events, steady and recent", steady(5, 1), 3600, std::nullopt, std::nullopt},
+      {"many events, quiet", steady(600, 1), 3600, std::nullopt, 600s},
+      {"many events quiet, the log growing", steady(600, 1), 3600, 5, std::nullopt},
+      {"many events quiet, the log quiet too", steady(600, 1), 3600, 400, 400s},
+      {"many events, an older log", steady(600, 1), 3600, 900, 600s},
+  };
+  const auto stamp = [](double ago) {
+    const auto t = std::chrono::system_clock::to_time_t(
+        fixedNow - std::chrono::seconds(static_cast<long long>(ago)));
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(buf);
+  };
+  for (const Case& c : cases) {
+    JobSummary j = modeltest::job("a", "running");
+    j.RecentEventTimes = agoSeconds(c.events);
+    j.CreatedAt = stamp(c.started ? *c.started + 3600 : 3600);
+    if (c.started) j.StartedAt = stamp(*c.started);
+    if (c.log) j.LogWrittenAt = agoSeconds({*c.log}).front();
+    const auto got = stalledFor(j, fixedNow);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
+    if (c.want) {
+      EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(*got), *c.want) << c.name;
+    }
+  }
 }
 
 TEST(StallRule, OnlyRunningJobsStall) {

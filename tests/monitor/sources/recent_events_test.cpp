@@ -6,7 +6,12 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +84,44 @@ TEST_F(RecentEventsTest, AnEventsTableWithoutStampsLeavesTimesUnknown) {
   auto jobs = load();
   ASSERT_EQ(jobs.count("run"), 1u) << "the job list is still read";
   EXPECT_TRUE(jobs["run"].RecentEventTimes.empty());
+}
+
+// Sets the file's modification time to the fixture time plus seconds.
+void touchAt(const std::string& path, std::int64_t seconds) {
+  std::ofstream(path, std::ios::app) << "line\n";
+  const auto at = fixtureTime(seconds).time_since_epoch();
+  const timespec times[2] = {
+      {static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count()), 0},
+      {static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count()), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST_F(RecentEventsTest, LogWriteTimesOfRunningJobsByStat) {
+  testing::JobRow both = testing::MakeJob("both", "running");
+  both.stdout_path = "logs/both.out";  // taken against the state home
+  both.stderr_path = dir.path() + "/both.err";
+  testing::JobRow one = testing::MakeJob("one", "running");
+  one.stdout_path = "logs/one.out";
+  one.stderr_path = "logs/missing.err";
+  testing::JobRow dirLog = testing::MakeJob("dir", "running");
+  dirLog.stdout_path = "logs";
+  testing::JobRow done = testing::MakeJob("done", "completed");
+  done.stdout_path = "logs/both.out";
+  ORVIK_ASSERT_OK(home.AddJobs({both, one, dirLog, done}));
+  std::filesystem::create_directories(dir.path() + "/logs");
+  touchAt(dir.path() + "/logs/both.out", 50);
+  touchAt(dir.path() + "/both.err", 70);
+  touchAt(dir.path() + "/logs/one.out", 20);
+
+  auto jobs = load();
+  EXPECT_EQ(jobs["both"].LogWrittenAt, fixtureTime(70)) << "the later of the two";
+  EXPECT_EQ(jobs["one"].LogWrittenAt, fixtureTime(20)) << "a missing log tells nothing";
+  EXPECT_EQ(jobs["dir"].LogWrittenAt, std::nullopt) << "not a regular file";
+  EXPECT_EQ(jobs["done"].LogWrittenAt, std::nullopt) << "only running jobs";
+
+  // The log grows: the next pass sees it.
+  touchAt(dir.path() + "/logs/one.out", 90);
+  EXPECT_EQ(load()["one"].LogWrittenAt, fixtureTime(90));
 }
 
 TEST_F(RecentEventsTest, ReadIsOneIndexRangeNotAScan) {

@@ -77,6 +77,30 @@ TEST(ChartExtremes, AutomaticWindowsThatOverflowStayFinite) {
   EXPECT_EQ(w, (xWindow{-1.7e308, 1.7e308}));
 }
 
+// One job's values at the ends of the double range beside another job's
+// ordinary line: both lines draw, the labels read in exponent form.
+TEST(ChartExtremes, GoldenExtremeValuesBesideAnOrdinaryLine) {
+  Model m = modelOf({"a", "b"});
+  addSeries(m, "a", "loss", {{0, -kMax}, {5, kMax}, {10, 0}});
+  addSeries(m, "b", "loss", {{0, 1}, {5, 2}, {10, 3}});
+  select(m, "a");
+  const std::vector<std::string> want = {
+      "╭─ loss  [●a ●b]  a: 0 ────────────────────╮",
+      "│        │              ⢀⠤⠊⠑⠢⠤⣀            │",
+      "│ 1.1e308│            ⡠⠒⠁      ⠉⠒⠢⢄⣀       │",
+      "│        │         ⣀⠔⠉              ⠉⠒⠤⢄⡀  │",
+      "│-3.6e307│ ⠈⠉⠉⠉⠉⢉⡩⠋⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉⠉● │",
+      "│        │    ⡠⠔⠁                          │",
+      "│-1.8e308│ ⢀⠔⠊                             │",
+      "│        └─────────────────────────────────│",
+      "│         -0.5  1.562 3.625 5.688 7.75     │",
+      "╰──────────────────────────────────────────╯",
+  };
+  const std::string got = renderOne(m, cell(0, 0, 44, 10));
+  EXPECT_EQ(charttest::join(plain::plainLines(got)), charttest::join(want)) << "\n"
+                                                                            << plain::stripSGR(got);
+}
+
 TEST(ChartExtremes, ZoomingOutAndPanningNeverOverflows) {
   Model m = selectedSeries({{0, 1}, {5, 3}, {10, 2}});
   for (int i = 0; i < 1600; ++i) m = zoomChart(m, keyZoomOut);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -101,7 +102,7 @@ TEST(ChartModesGolden, TimeAxes) {
       "│    └─────────────────────────────────│",
   };
   const std::vector<std::pair<chartAxis, std::string>> cases = {
-      {chartAxis::sinceStart, "│     -50s 2m01s     7m41s     13m21s  │"},
+      {chartAxis::sinceStart, "│     0s   2m   5m   8m   11m  13m  16m│"},
       {chartAxis::wallClock, "│     09:59     10:04     10:10        │"},
   };
   for (const auto& [axis, labels] : cases) {
@@ -111,6 +112,51 @@ TEST(ChartModesGolden, TimeAxes) {
     want.push_back(labels);
     want.push_back("╰──────────────────────────────────────╯");
     expectGolden(renderOne(m, cell(0, 0, 40, 9)), want);
+  }
+}
+
+// Twelve points evenly over `span` seconds from 2026-01-01T10:00:00Z.
+Model timedOver(long long span) {
+  Model m = modelOf({"a"});
+  std::vector<Point>& s = m.points[SeriesKey{"a", "loss"}];
+  for (int i = 0; i < 12; ++i) {
+    const std::time_t t = 1767261600 + static_cast<std::time_t>(span * i / 11);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    const std::string at =
+        fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                    utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    s.push_back(MakePoint("e", i, 100 + i, 12 - i, at));
+  }
+  m.metrics = {"loss"};
+  return m;
+}
+
+// The x labels of each time axis over an hour, two days and two years.
+TEST(ChartModesGolden, TimeAxesOverAnHourTwoDaysTwoYears) {
+  struct Case {
+    long long span;
+    chartAxis axis;
+    std::string labels;
+  };
+  const Case cases[] = {
+      {3600, chartAxis::sinceStart, "│     0s      7m      17m     27m     38m     48m     58m  │"},
+      {2 * 86400, chartAxis::sinceStart,
+       "│     0s      6h00m   14h00m  22h00m  1d06h   1d14h   1d22h│"},
+      {2 * 365 * 86400, chartAxis::sinceStart,
+       "│     0s      87d01h  210d14h 334d03h 457d16h 581d05h      │"},
+      {3600, chartAxis::wallClock, "│     09:57   10:07   10:17   10:27   10:37   10:47   10:57│"},
+      {2 * 86400, chartAxis::wallClock,
+       "│     01-01 07:36     01-01 23:50     01-02 16:05          │"},
+      {2 * 365 * 86400, chartAxis::wallClock,
+       "│     2025-11-25      2026-07-30      2027-04-04           │"},
+  };
+  for (const Case& c : cases) {
+    Model m = timedOver(c.span);
+    m.axis = c.axis;
+    const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 60, 9)));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], c.labels) << c.span << (c.axis == chartAxis::wallClock ? " clock" : "");
   }
 }
 
@@ -204,15 +250,29 @@ TEST(AxisLabels, DurationsAndClockTimes) {
   };
   for (const auto& [v, want] : durations) EXPECT_EQ(durationLabel(v), want) << v;
   const double t = 1767261600 + 5 * 60 + 30;  // 2026-01-01T10:05:30Z
-  EXPECT_EQ(clockLabel(t, false), "10:05");
-  EXPECT_EQ(clockLabel(t, true), "10:05:30");
-  EXPECT_EQ(clockLabel(1e300, false), "?");
+  EXPECT_EQ(clockLabel(t, clockForm::minutes), "10:05");
+  EXPECT_EQ(clockLabel(t, clockForm::seconds), "10:05:30");
+  EXPECT_EQ(clockLabel(t, clockForm::date), "01-01 10:05");
+  EXPECT_EQ(clockLabel(t, clockForm::year), "2026-01-01");
+  EXPECT_EQ(clockLabel(1e300, clockForm::minutes), "?");
 
   // Seconds show only when the window is short enough to need them.
   SeriesMode clock{0, chartAxis::wallClock, false};
   EXPECT_EQ(labelsFor(clock, t, t + 599).x(t), "10:05:30");
   EXPECT_EQ(labelsFor(clock, t, t + 600).x(t), "10:05");
+  EXPECT_EQ(labelsFor(clock, t, t + 86400).x(t), "10:05");
+  EXPECT_EQ(labelsFor(clock, t, t + 86401).x(t), "01-01 10:05");
+  EXPECT_EQ(labelsFor(clock, t, t + 365 * 86400 + 1).x(t), "2026-01-01");
   EXPECT_FALSE(labelsFor(clock, t, t + 600).y);
+
+  // Time since the start: the window's margin reads as the start, a window
+  // panned far before it has no labels there, and long windows round.
+  SeriesMode since{0, chartAxis::sinceStart, false};
+  EXPECT_EQ(labelsFor(since, -50, 1100).x(-50), "0s");
+  EXPECT_EQ(labelsFor(since, -500, 600).x(-300), "");
+  EXPECT_EQ(labelsFor(since, -50, 1100).x(461), "8m");
+  EXPECT_EQ(labelsFor(since, -50, 500).x(461), "7m41s");
+  EXPECT_EQ(labelsFor(since, 0, 2 * 86400).x(3 * 3600 + 1700), "3h00m");
   EXPECT_EQ(labelsFor(SeriesMode{0, chartAxis::step, true}, 0, 1).y(-2), "0.01");
 }
 

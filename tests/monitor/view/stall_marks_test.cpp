@@ -54,9 +54,32 @@ TEST(StalledJobRow, FactsRowEndsWithTheQuietTime) {
   // A job within its bound keeps the usual row.
   EXPECT_EQ(stripSGR(jobBlock(m, 2, 32)[2]), "  evt 12 · exit 3               ");
 
-  // Narrow: the facts give way to the mark, and then the mark is cut.
-  EXPECT_EQ(stripSGR(jobBlock(m, 1, 20)[2]), "  evt  stalled 7m00s");
+  // Narrow: the facts give way to the mark, cut with "…", and then the mark
+  // is cut.
+  EXPECT_EQ(stripSGR(jobBlock(m, 1, 20)[2]), "  evt… stalled 7m00s");
   EXPECT_EQ(stripSGR(jobBlock(m, 1, 14)[2]), "  stalled 7m00");
+}
+
+TEST(StalledJobRow, LongQuietTimesInDaysAndCutFactsKeepTheirTags) {
+  struct Case {
+    std::chrono::seconds quiet;
+    const char* want;
+  };
+  const Case cases[] = {
+      {7min, "7m00s"},
+      {47h + 59min, "47h59m"},
+      {48h, "48h00m"},
+      {48h + 1s, "2d"},
+      {std::chrono::seconds(23031 * 3600 + 15 * 60), "959d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stalledAge(c.quiet), c.want) << c.quiet.count();
+
+  JobSummary old = quietJob("a", std::chrono::seconds(23031 * 3600));
+  old.Tags = {"gpu", "nightly"};
+  const Model m = withJobs({old});
+  EXPECT_EQ(stripSGR(jobBlock(m, 0, 44)[2]), "  evt 12 · tags gpu,nightly · … stalled 959d");
+  EXPECT_EQ(stripSGR(jobBlock(m, 0, 54)[2]),
+            "  evt 12 · tags gpu,nightly · exit 3      stalled 959d");
 }
 
 TEST(StalledJobRow, OnlyRunningJobsAreMarked) {
