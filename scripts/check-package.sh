@@ -22,7 +22,7 @@ expect_eq Architecture "$(field Architecture)" "$(dpkg --print-architecture)"
 [[ $(field Maintainer) == *\<*@*\>* ]] || fail "Maintainer has no address: '$(field Maintainer)'"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libsqlite3-0 libsimdjson libfmt libutf8proc; do
+for lib in libc6 libstdc++6 libsqlite3-0 libsimdjson libfmt libutf8proc libtinfo6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: '$depends'"
 done
 

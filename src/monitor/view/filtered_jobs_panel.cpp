@@ -66,7 +66,7 @@ std::string renderFilteredJobs(const Model& m, const rect& r) {
     if (k > 0) content += "\n";
     content += lines[k];
   }
-  return panelBox(r, styledTitle(title, m.dark), content);
+  return panelBox(r, styledTitle(title, themeOf(m)), content);
 }
 
 }  // namespace orvik::monitor

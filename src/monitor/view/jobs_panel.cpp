@@ -101,7 +101,7 @@ std::string renderJobs(const Model& m, const rect& r) {
       ++lines;
     }
   }
-  return panelBox(r, styledTitle(title, m.dark), content);
+  return panelBox(r, styledTitle(title, themeOf(m)), content);
 }
 
 }  // namespace orvik::monitor

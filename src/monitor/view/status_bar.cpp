@@ -96,7 +96,7 @@ std::string renderStatusBar(const Model& m, const layout& l) {
 std::string renderHelp(const Model& m, const rect& r) {
   if (r.w < 20 || r.h < 8) return "help needs a larger window";
   std::vector<std::string> lines(std::begin(helpLines), std::end(helpLines));
-  return panelBox(r, styledTitle("Help", m.dark), tui::JoinVertical(lines));
+  return panelBox(r, styledTitle("Help", themeOf(m)), tui::JoinVertical(lines));
 }
 
 }  // namespace orvik::monitor
