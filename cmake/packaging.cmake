@@ -34,7 +34,9 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/packaging
               "${PROJECT_BINARY_DIR}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
-set(ORVIK_PACKAGE_MAINTAINER "orvik maintainers <orvik@localhost>"
+# lintian refuses a bare "localhost" as a mail host (bogus-mail-host, an
+# error); a name under the reserved .localhost domain is the nearest it takes.
+set(ORVIK_PACKAGE_MAINTAINER "orvik maintainers <orvik@orvik.localhost>"
     CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
