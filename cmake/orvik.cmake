@@ -42,8 +42,10 @@ endfunction()
 # orvik_test_build_flags(<target>)
 # Most of a test file's compile time goes to the GoogleTest and gmock headers
 # and to optimising test bodies that run once. A test program therefore reads
-# those headers from a precompiled header of its own, and its objects are
-# optimised lightly (-O1, with full debug information) in an optimised build.
+# those headers from a precompiled header of its own, and its objects are not
+# optimised (-O0, with full debug information) in an optimised build. (-O1
+# is slower to build and, with GCC 12, makes -Warray-bounds report string
+# concatenations in tests that are correct.)
 # The libraries under test keep the build type's flags: the end-to-end and
 # stress tests measure their real behaviour.
 function(orvik_test_build_flags target)
@@ -54,7 +56,7 @@ endfunction()
 
 set(ORVIK_TEST_PCH_HEADERS <gmock/gmock.h> <gtest/gtest.h> <algorithm> <chrono> <functional>
     <map> <memory> <optional> <string> <string_view> <unordered_map> <vector>)
-set(ORVIK_TEST_OPTIMIZE -O1 CACHE STRING "Optimisation of the test programs' own objects")
+set(ORVIK_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test programs' own objects")
 
 # orvik_link_check(<name>)
 # Builds orvik_<name>_link_check: an empty program that links every object of
