@@ -4,6 +4,9 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR     ?= OFF
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# The benchmarks are built by `make bench` alone, in its own directory;
+# `make build` and `make test` leave them out.
+BENCH      ?= OFF
 
 .PHONY: all deps configure build test bench clean format demo install uninstall package package-check
 
@@ -13,7 +16,8 @@ deps:
 	bash scripts/install-deps.sh
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVIK_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVIK_WERROR=$(WERROR) \
+	  -DORVIK_BUILD_BENCH=$(BENCH)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -79,7 +83,7 @@ package-check: package
 # $(BENCH_BUILD)/bench-data. IDLE_CPU_SECONDS shortens the idle measurement.
 BENCH_BUILD ?= build-release
 bench: deps
-	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release
+	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench orvik-demo-service
 	bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu.txt
 	IDLE_CPU_HOME=huge bash bench/idle_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \

@@ -93,6 +93,9 @@ monitor::Model BuildModel(const ModelShape& shape, const FixedClock& clock) {
   *at = std::chrono::system_clock::time_point(std::chrono::seconds(baseUnix + 7 * 3600));
   m = monitor::Update(std::move(m), monitor::Msg(tui::WindowSizeMsg{shape.width, shape.height}))
           .first;
+  // A light background, as a terminal answers it: frames are drawn in full.
+  m = monitor::Update(std::move(m), monitor::Msg(tui::BackgroundColorMsg{true, 255, 255, 255}))
+          .first;
 
   std::vector<monitor::JobSummary> jobs;
   for (int i = 0; i < shape.jobs; ++i) jobs.push_back(job(i, i < shape.charted));

@@ -32,11 +32,31 @@ function(orvik_tests name)
   add_executable(orvik_${name}_tests ${sources})
   target_link_libraries(orvik_${name}_tests PRIVATE ${ARG_DEPS} orvik_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
+  orvik_test_build_flags(orvik_${name}_tests)
   gtest_discover_tests(orvik_${name}_tests
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# orvik_test_build_flags(<target>)
+# Most of a test file's compile time goes to the GoogleTest and gmock headers
+# and to optimising test bodies that run once. A test program therefore reads
+# those headers from a precompiled header of its own, and its objects are not
+# optimised (-O0, with full debug information) in an optimised build. (-O1
+# is slower to build and, with GCC 12, makes -Warray-bounds report string
+# concatenations in tests that are correct.)
+# The libraries under test keep the build type's flags: the end-to-end and
+# stress tests measure their real behaviour.
+function(orvik_test_build_flags target)
+  target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
+  target_compile_options(${target} PRIVATE
+    $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
+endfunction()
+
+set(ORVIK_TEST_PCH_HEADERS <gmock/gmock.h> <gtest/gtest.h> <algorithm> <chrono> <functional>
+    <map> <memory> <optional> <string> <string_view> <unordered_map> <vector>)
+set(ORVIK_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test programs' own objects")
 
 # orvik_link_check(<name>)
 # Builds orvik_<name>_link_check: an empty program that links every object of

@@ -34,13 +34,19 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/packaging
               "${PROJECT_BINARY_DIR}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
-set(ORVIK_PACKAGE_MAINTAINER "orvik maintainers <maintainers@orvik.example>"
+# lintian refuses a bare "localhost" as a mail host (bogus-mail-host, an
+# error); a name under the reserved .localhost domain is the nearest it takes.
+set(ORVIK_PACKAGE_MAINTAINER "orvik maintainers <orvik@orvik.localhost>"
     CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvik)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "the orvik authors")
+# A Debian binary package carries its licence in /usr/share/doc/orvik/copyright
+# (packaging/copyright, machine-readable, "License: Apache-2.0"); CPack's own
+# licence file is the full text.
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal dashboard over the background jobs of a job service")
 set(CPACK_PACKAGE_DESCRIPTION
     "orvik monitor shows, in a full-screen terminal view, the jobs that a job\n"

@@ -22,7 +22,7 @@ expect_eq Architecture "$(field Architecture)" "$(dpkg --print-architecture)"
 [[ $(field Maintainer) == *\<*@*\>* ]] || fail "Maintainer has no address: '$(field Maintainer)'"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libsqlite3-0 libsimdjson libfmt libutf8proc; do
+for lib in libc6 libstdc++6 libsqlite3-0 libsimdjson libfmt libutf8proc libtinfo6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: '$depends'"
 done
 
@@ -39,6 +39,13 @@ fi
 
 # The unpacked program.
 dpkg -x "$deb" "$root"
+
+# The licence: a machine-readable copyright file naming Apache-2.0 for every
+# file, with the licence's stand-alone paragraph.
+copyright="$root/usr/share/doc/orvik/copyright"
+head -1 "$copyright" | grep -qF 'copyright-format/1.0/' || fail "copyright is not machine-readable"
+grep -qx 'Files: \*' "$copyright" || fail "copyright has no Files: * paragraph"
+expect_eq "copyright licences" "$(sed -n 's/^License: //p' "$copyright" | sort -u)" Apache-2.0
 expect_eq "orvik --version" "$("$root/usr/bin/orvik" --version)" "orvik v$version"
 expect_eq "orvik --version --json" "$("$root/usr/bin/orvik" --version --json)" \
   "{\"name\":\"orvik\",\"version\":\"v$version\"}"

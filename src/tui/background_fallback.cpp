@@ -19,7 +19,7 @@ std::optional<BackgroundColorMsg> BackgroundFromColorFgBg(std::string_view value
 }
 
 void BackgroundFallback::Asked(Clock::time_point now) {
-  if (!announced_ || answered_) return;
+  if (answered_) return;
   deadline_ = now + kBackgroundAnswerWait;
 }
 
@@ -31,7 +31,10 @@ void BackgroundFallback::Answered() {
 std::optional<BackgroundColorMsg> BackgroundFallback::TakeDue(Clock::time_point now) {
   if (!deadline_ || now < *deadline_) return std::nullopt;
   deadline_.reset();
-  return announced_;
+  if (announced_) return announced_;
+  BackgroundColorMsg unknown;
+  unknown.unanswered = true;
+  return unknown;
 }
 
 }  // namespace orvik::tui

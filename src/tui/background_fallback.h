@@ -3,7 +3,8 @@
 // answer to the colour query that never comes (a detached multiplexer, some
 // terminals over ssh). A real answer always wins: the stand-in is delivered
 // only if none arrived within kBackgroundAnswerWait of the query, and a real
-// answer after it is delivered as usual.
+// answer after it is delivered as usual. With nothing announced the stand-in
+// says so (`unanswered`), so a program knows when to stop waiting.
 
 #include <chrono>
 #include <optional>
@@ -38,7 +39,8 @@ class BackgroundFallback {
   void Answered();
   // When TakeDue will have something to give, if ever.
   std::optional<Clock::time_point> Deadline() const { return deadline_; }
-  // The stand-in once its time has come, and only once per query.
+  // The stand-in once its time has come, and only once per query: the
+  // announced colour, or an `unanswered` message.
   std::optional<BackgroundColorMsg> TakeDue(Clock::time_point now);
 
  private:

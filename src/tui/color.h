@@ -12,10 +12,14 @@ struct Color {
   // False for "no colour": a style with an unset colour leaves the terminal's
   // default in place.
   bool set = false;
+  // The terminal's own default colour, asked for explicitly (SGR 39 or 49):
+  // readable on whatever background the terminal has.
+  bool terminalDefault = false;
 
   // "#rrggbb" (hex digits in either case). Anything else gives an unset colour.
   static Color Hex(std::string_view hex);
   static Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Color{r, g, b, true}; }
+  static Color TerminalDefault() { return Color{0, 0, 0, true, true}; }
 
   friend bool operator==(const Color&, const Color&) = default;
 };

@@ -105,6 +105,19 @@ bool isBasicColor(int p) {
 
 // Emits the parameters of an SGR rewritten for the profile into `out`, with
 // ';' separators; returns how many were emitted.
+int nearestBasic(Rgb want, int count) {
+  int best = 0;
+  long bestDistance = -1;
+  for (int i = 0; i < count; ++i) {
+    long d = distance(want, kBasic[static_cast<std::size_t>(i)]);
+    if (bestDistance < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 int rewriteParams(const SgrParams& in, ColorProfile profile, std::string& out) {
   int emitted = 0;
   auto emit = [&](int v) {
@@ -139,6 +152,9 @@ int rewriteParams(const SgrParams& in, ColorProfile profile, std::string& out) {
           emit(5);
           emit(index >= 0 ? index : Ansi256Index(r, g, b));
           break;
+        case ColorProfile::Ansi8:
+          emit((p == 38 ? 30 : 40) + (index >= 0 && index < 8 ? index : Ansi8Index(r, g, b)));
+          break;
         case ColorProfile::Ansi16:
         case ColorProfile::TrueColor: {
           int k = index >= 0 && index < 16 ? index : Ansi16Index(r, g, b);
@@ -150,6 +166,10 @@ int rewriteParams(const SgrParams& in, ColorProfile profile, std::string& out) {
       continue;
     }
     if (profile == ColorProfile::NoColor && isBasicColor(p)) continue;
+    if (profile == ColorProfile::Ansi8 && ((p >= 90 && p <= 97) || (p >= 100 && p <= 107))) {
+      emit(p - 60);
+      continue;
+    }
     emit(p);
   }
   return emitted;
@@ -161,6 +181,8 @@ std::string_view ColorProfileName(ColorProfile profile) {
   switch (profile) {
     case ColorProfile::NoColor:
       return "nocolor";
+    case ColorProfile::Ansi8:
+      return "ansi8";
     case ColorProfile::Ansi16:
       return "ansi16";
     case ColorProfile::Ansi256:
@@ -171,15 +193,23 @@ std::string_view ColorProfileName(ColorProfile profile) {
   return "ansi16";
 }
 
-ColorProfile DetectColorProfile(const EnvLookup& env) {
+ColorProfile DetectColorProfile(const EnvLookup& env, const TerminfoColors& terminfo) {
   auto get = [&](const char* name) -> std::string_view {
     const char* v = env ? env(name) : nullptr;
     return v ? std::string_view(v) : std::string_view();
   };
   if (!get("NO_COLOR").empty()) return ColorProfile::NoColor;
+  std::string_view term = get("TERM");
+  const std::optional<int> colors = terminfo ? terminfo(term) : std::nullopt;
+  // A monochrome entry cannot show colour, whatever COLORTERM, which ssh and
+  // multiplexers pass on from elsewhere, claims.
+  if (colors && *colors < 8) return ColorProfile::NoColor;
   std::string_view colorterm = get("COLORTERM");
   if (colorterm == "truecolor" || colorterm == "24bit") return ColorProfile::TrueColor;
-  std::string_view term = get("TERM");
+  if (colors) {
+    if (*colors >= 256) return ColorProfile::Ansi256;
+    return *colors >= 16 ? ColorProfile::Ansi16 : ColorProfile::Ansi8;
+  }
   constexpr std::string_view k256 = "-256color";
   if (term.size() >= k256.size() && term.substr(term.size() - k256.size()) == k256) {
     return ColorProfile::Ansi256;
@@ -200,17 +230,11 @@ int Ansi256Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 int Ansi16Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Rgb want{r, g, b};
-  int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < 16; ++i) {
-    long d = distance(want, kBasic[static_cast<std::size_t>(i)]);
-    if (bestDistance < 0 || d < bestDistance) {
-      best = i;
-      bestDistance = d;
-    }
-  }
-  return best;
+  return nearestBasic(Rgb{r, g, b}, 16);
+}
+
+int Ansi8Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return nearestBasic(Rgb{r, g, b}, 8);
 }
 
 void AppendReducedColors(std::string& out, std::string_view text, ColorProfile profile) {

@@ -56,10 +56,12 @@ struct MouseMsg {
 // The terminal's answer to the background colour query, scaled to 8 bits per
 // channel, or black or white from COLORFGBG for a terminal that does not
 // answer (background_fallback.h). `ok` is false when the answer could not be
-// read.
+// read. `unanswered`: no answer came in time and COLORFGBG names nothing, so
+// the background is not known (ok is false too).
 struct BackgroundColorMsg {
   bool ok = false;
   std::uint8_t r = 0, g = 0, b = 0;
+  bool unanswered = false;
 };
 
 // Text pasted into the terminal, delivered whole so that nothing in it can

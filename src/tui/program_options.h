@@ -30,6 +30,9 @@ struct ProgramOptions {
   // Where the runtime reads NO_COLOR, COLORTERM, TERM and COLORFGBG; the
   // process environment when empty.
   EnvLookup env;
+  // The colours of a terminal type's terminfo entry; the terminfo database
+  // (TerminfoColorCount) when empty.
+  TerminfoColors terminfo;
   // Background threads for the commands' work.
   std::size_t workers = 4;
   // Least time between two frames (about 60 per second).

@@ -10,6 +10,7 @@
 
 #include "tui/background_fallback.h"
 #include "tui/notification.h"
+#include "tui/terminfo.h"
 
 namespace orvik::tui {
 
@@ -51,7 +52,14 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
   if (!s->waker_.ok()) return Error("cannot create the wake-up descriptor");
   const EnvLookup env =
       opts.env ? opts.env : EnvLookup([](const char* name) { return std::getenv(name); });
-  s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile(env);
+  if (!opts.headless) {
+    // Before anything is written: a terminal that cannot show the display is
+    // left exactly as it was.
+    if (Status st = CheckTerminalType(env("TERM")); !st.ok()) return st.error();
+  }
+  const TerminfoColors terminfo =
+      opts.terminfo ? opts.terminfo : TerminfoColors(TerminfoColorCount);
+  s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile(env, terminfo);
   if (const char* fgbg = env("COLORFGBG")) s->announcedBackground_ = BackgroundFromColorFgBg(fgbg);
   s->osc777_ = WantsOsc777(env);
   s->tmux_ = InsideTmux(env);

@@ -47,8 +47,16 @@ void Style::rebuildPrefix() {
   prefix_.clear();
   if (bold_) prefix_ += "\x1b[1m";
   if (faint_) prefix_ += "\x1b[2m";
-  if (fg_.set) prefix_ += fmt::format("\x1b[38;2;{};{};{}m", fg_.r, fg_.g, fg_.b);
-  if (bg_.set) prefix_ += fmt::format("\x1b[48;2;{};{};{}m", bg_.r, bg_.g, bg_.b);
+  if (fg_.terminalDefault) {
+    prefix_ += "\x1b[39m";
+  } else if (fg_.set) {
+    prefix_ += fmt::format("\x1b[38;2;{};{};{}m", fg_.r, fg_.g, fg_.b);
+  }
+  if (bg_.terminalDefault) {
+    prefix_ += "\x1b[49m";
+  } else if (bg_.set) {
+    prefix_ += fmt::format("\x1b[48;2;{};{};{}m", bg_.r, bg_.g, bg_.b);
+  }
 }
 
 void Style::renderLine(std::string& out, std::string_view line) const {

@@ -12,6 +12,17 @@
 
 namespace orvik::tui {
 
+Status CheckTerminalType(const char* term) {
+  if (term == nullptr)
+    return Error("TERM is not set, so the terminal cannot show a full-screen display (set TERM)");
+  const std::string_view type(term);
+  if (type.empty())
+    return Error("TERM is empty, so the terminal cannot show a full-screen display (set TERM)");
+  if (type == "dumb")
+    return Error("terminal \"dumb\" cannot show a full-screen display (set TERM)");
+  return Status::Ok();
+}
+
 Result<Terminal> Terminal::Open(int inFd, int outFd) {
   if (!isatty(inFd)) return Error("standard input is not a terminal");
   if (!isatty(outFd)) return Error("standard output is not a terminal");

@@ -27,6 +27,10 @@ inline constexpr std::string_view kRestoreSequence =
 // paste, so that pasted text arrives marked as such and never as keys.
 inline constexpr std::string_view kEnterSequence = "\x1b[?25l\x1b[?7l\x1b[?2004h";
 
+// A terminal type that cannot show a full-screen display refused with the
+// reason: TERM unset (nullptr), empty, or "dumb".
+Status CheckTerminalType(const char* term);
+
 class Terminal {
  public:
   // Refuses unless both descriptors are terminals. Changes nothing yet.

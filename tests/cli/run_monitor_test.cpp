@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -30,6 +31,33 @@ TEST(RunMonitor, StdoutNotATerminalFailsWithMessage) {
   ASSERT_FALSE(r.err.empty());
   EXPECT_EQ(r.err.back(), '\n');
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+}
+
+// A terminal type that cannot show the dashboard is refused before anything
+// else, with the reason, whatever the terminal.
+TEST(RunMonitor, TerminalTypeThatCannotShowTheDashboardIsRefused) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{},
+       "orvik monitor: TERM is not set, so the terminal cannot show a full-screen display "
+       "(set TERM)\n"},
+      {{{"TERM", ""}},
+       "orvik monitor: TERM is empty, so the terminal cannot show a full-screen "
+       "display (set TERM)\n"},
+      {{{"TERM", "dumb"}},
+       "orvik monitor: terminal \"dumb\" cannot show a full-screen display (set TERM)\n"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> env = c.env;
+    env["ORVIK_HOME"] = "/nonexistent-orvik-home";
+    ProcessOutput r = RunProcess({BuiltProgram("orvik"), "monitor"}, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 }  // namespace

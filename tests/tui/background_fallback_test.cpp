@@ -67,10 +67,14 @@ TEST(BackgroundFallbackTest, StandsInOnlyForAnAnswerThatNeverCame) {
     EXPECT_FALSE(f.TakeDue(t0 + 3s).has_value());
   }
   {
-    SCOPED_TRACE("nothing announced: never due");
+    SCOPED_TRACE("nothing announced: an unknown background is due once, after the wait");
     BackgroundFallback f(std::nullopt);
     f.Asked(t0);
-    EXPECT_FALSE(f.Deadline().has_value());
+    EXPECT_FALSE(f.TakeDue(t0 + kBackgroundAnswerWait - 1ms).has_value());
+    auto bg = f.TakeDue(t0 + kBackgroundAnswerWait);
+    ASSERT_TRUE(bg.has_value());
+    EXPECT_TRUE(bg->unanswered);
+    EXPECT_FALSE(bg->ok);
     EXPECT_FALSE(f.TakeDue(t0 + 1s).has_value());
   }
 }

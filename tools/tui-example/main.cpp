@@ -140,8 +140,12 @@ struct Counter {
       next.width = s->width;
       next.height = s->height;
     } else if (const auto* bg = std::get_if<tui::BackgroundColorMsg>(&msg)) {
-      next.background =
-          bg->ok ? "#" + hexByte(bg->r) + hexByte(bg->g) + hexByte(bg->b) : "unreadable";
+      if (bg->unanswered) {
+        next.background = "unknown";
+      } else {
+        next.background =
+            bg->ok ? "#" + hexByte(bg->r) + hexByte(bg->g) + hexByte(bg->b) : "unreadable";
+      }
     } else if (const auto* p = std::get_if<tui::ColorProfileMsg>(&msg)) {
       next.profile = std::string(tui::ColorProfileName(p->profile));
     }

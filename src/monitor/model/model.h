@@ -47,6 +47,11 @@ struct axisWindows {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+// How much is known of the terminal's background: nothing yet (its answer, or
+// the runtime's stand-in after a short wait, is still to come), known (`dark`
+// holds), or unknown (no answer came and the environment named none).
+enum class BackgroundState : int { Awaited, Known, Unknown };
+
 struct Model {
   Config cfg;
   // What refresh passes and log tails are read through; null reads nothing.
@@ -55,6 +60,7 @@ struct Model {
   int height = 0;
   bool ready = false;
   bool dark = false;
+  BackgroundState background = BackgroundState::Awaited;
   std::int64_t gen = 0;
   int selected = 0;
   std::unordered_map<std::string, bool> pinned;

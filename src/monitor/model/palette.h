@@ -27,13 +27,13 @@ inline constexpr int NumPaletteSlots = 8;
 
 inline constexpr std::array<PaletteSlot, NumPaletteSlots> palette{{
     {0, "#2a78d6", "#3987e5", "blue"},
-    {1, "#1baf7a", "#199e70", "cyan"},
-    {2, "#eda100", "#c98500", "yellow"},
+    {1, "#158a61", "#199e70", "cyan"},
+    {2, "#b07400", "#c98500", "yellow"},
     {3, "#008300", "#008300", "green"},
     {4, "#4a3aa7", "#9085e9", "bright magenta/violet"},
     {5, "#e34948", "#e66767", "red"},
-    {6, "#e87ba4", "#d55181", "magenta"},
-    {7, "#eb6834", "#d95926", "bright yellow/orange"},
+    {6, "#d55181", "#d55181", "magenta"},
+    {7, "#d95926", "#d95926", "bright yellow/orange"},
 }};
 
 // Chart markers (the selected job's value, the crosshair) stand apart from

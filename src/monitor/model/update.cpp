@@ -92,8 +92,15 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
         } else if constexpr (std::is_same_v<T, tui::PasteMsg>) {
           return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
-          // An answer that could not be read counts as dark.
-          m.dark = tui::IsDark(tui::Color{v.r, v.g, v.b, v.ok});
+          if (v.unanswered) {
+            // The colours stay as for a light background; those that read on
+            // one background only give way to the terminal's default (view).
+            if (m.background != BackgroundState::Known) m.background = BackgroundState::Unknown;
+          } else {
+            // An answer that could not be read counts as dark.
+            m.dark = tui::IsDark(tui::Color{v.r, v.g, v.b, v.ok});
+            m.background = BackgroundState::Known;
+          }
           return {std::move(m), Cmd{}};
         } else {
           return {std::move(m), Cmd{}};

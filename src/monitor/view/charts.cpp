@@ -30,9 +30,9 @@ namespace {
 // flat-but-noisy line does not fill the whole height with rounding noise.
 constexpr double minYSpan = 1e-9;
 
-// Markers stand out against every slot colour and the background.
-tui::Style markerStyle(bool dark) {
-  return tui::Style().Bold().Foreground(markerColor(dark));
+// Markers stand out against every slot colour on either background.
+tui::Style markerStyle(Theme theme) {
+  return tui::Style().Bold().Foreground(markColor(theme));
 }
 
 std::string metricAt(const Model& m, int idx) {
@@ -48,11 +48,11 @@ bool hasData(const Model& m, const std::string& jobID, const std::string& metric
 // While the keys act on the charts, the chart they act on says so.
 std::string focusMark(const Model& m, const chartRect& cr) {
   if (m.focus != focus::focusCharts || cr.metric != m.chartFocus) return "";
-  return tui::Style().Bold().Foreground(titleColor(m.dark)).Render("▶ ");
+  return tui::Style().Bold().Foreground(titleColor(themeOf(m))).Render("▶ ");
 }
 
 std::string noMetricsPanel(const Model& m, const rect& area) {
-  const std::string title = styledTitle("Plots", m.dark);
+  const std::string title = styledTitle("Plots", themeOf(m));
   if (area.w <= 1 || area.h <= 1) return "";
   if (area.w == 2 || area.h == 2) return panelBox(area, title, "");
   const std::string msg = tui::Style().Faint().Render("no metric events yet");
@@ -374,14 +374,14 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
                                   [&](const seriesPts& s) { return s.dj.job.JobID == selID; });
     if (sel != dom.series.end() && sel->size() > 0) {
       const Point& last = sel->at(sel->size() - 1);
-      canvas.DrawRune(last.X, last.Y, "●", markerStyle(m.dark));
+      canvas.DrawRune(last.X, last.Y, "●", markerStyle(themeOf(m)));
     }
   }
 
   if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
       if (const Point* p = nearestIn(s, ch->second)) {
-        canvas.DrawRune(p->X, p->Y, "✕", markerStyle(m.dark));
+        canvas.DrawRune(p->X, p->Y, "✕", markerStyle(themeOf(m)));
       }
     }
   }

@@ -6,15 +6,26 @@ tui::Color borderColor() {
   return tui::Color::Hex(borderHex);
 }
 
-tui::Color titleColor(bool dark) {
-  return tui::Color::Hex(dark ? "#c9c9c9" : "#3a3a3a");
+Theme themeOf(const Model& m) {
+  if (m.background == BackgroundState::Unknown) return Theme::Unknown();
+  return Theme(m.dark);
+}
+
+tui::Color titleColor(Theme theme) {
+  if (theme.unknown) return tui::Color::TerminalDefault();
+  return tui::Color::Hex(theme.dark ? "#c9c9c9" : "#3a3a3a");
+}
+
+tui::Color markColor(Theme theme) {
+  if (theme.unknown) return tui::Color::TerminalDefault();
+  return markerColor(theme.dark);
 }
 
 tui::Color statusColor(std::string_view status, bool dark) {
   if (status == "failed") return tui::Color::Hex(dark ? "#e66767" : "#e34948");
   if (status == "running") return tui::Color::Hex("#008300");
-  if (status == "orphaned") return tui::Color::Hex(dark ? "#d95926" : "#eb6834");
-  if (status == "cancelled") return tui::Color::Hex(dark ? "#c98500" : "#eda100");
+  if (status == "orphaned") return tui::Color::Hex("#d95926");
+  if (status == "cancelled") return tui::Color::Hex(dark ? "#c98500" : "#b07400");
   if (status == "completed") return tui::Color::Hex(dark ? "#3987e5" : "#2a78d6");
   return borderColor();
 }
@@ -31,14 +42,14 @@ std::string statusIcon(std::string_view status) {
 namespace {
 
 // Bold in titleColor: the style of every ordinary panel title.
-tui::Style titleStyle(bool dark) {
-  return tui::Style().Bold().Foreground(titleColor(dark));
+tui::Style titleStyle(Theme theme) {
+  return tui::Style().Bold().Foreground(titleColor(theme));
 }
 
 }  // namespace
 
-std::string styledTitle(std::string_view title, bool dark) {
-  return titleStyle(dark).Render(title);
+std::string styledTitle(std::string_view title, Theme theme) {
+  return titleStyle(theme).Render(title);
 }
 
 }  // namespace orvik::monitor

@@ -24,8 +24,8 @@ namespace {
 constexpr const char* runningHex = "#008300";
 constexpr const char* completedHex = "#2a78d6";
 constexpr const char* failedHex = "#e34948";
-constexpr const char* cancelledHex = "#eda100";
-constexpr const char* orphanedHex = "#eb6834";
+constexpr const char* cancelledHex = "#b07400";
+constexpr const char* orphanedHex = "#d95926";
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -143,7 +143,7 @@ std::string statusBadge(std::string_view label, int count, tui::Color colour) {
 }
 
 std::string renderSummaryHeader(const Model& m, const rect& r) {
-  const std::string title = styledTitle("Orvik monitor", m.dark);
+  const std::string title = styledTitle("Orvik monitor", themeOf(m));
   const summaryCounts c = summary(m);
 
   std::vector<std::string> badges = {

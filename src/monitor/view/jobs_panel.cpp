@@ -106,7 +106,7 @@ std::string renderJobs(const Model& m, const rect& r) {
     }
   }
   const int whole = std::min(std::max(contentH, 0) / jobBlockHeight, n - top);
-  return panelBox(r, styledTitle(title, m.dark), content, scrollMark(top, n - top - whole));
+  return panelBox(r, styledTitle(title, themeOf(m)), content, scrollMark(top, n - top - whole));
 }
 
 }  // namespace orvik::monitor

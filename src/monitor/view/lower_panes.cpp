@@ -77,7 +77,7 @@ std::string renderLower(const Model& m, const rect& r) {
   if (r.w - 2 > 0 && r.h - 2 > 0) {
     content = tui::Place(r.w - 2, r.h - 2, tui::Style().Faint().Render(hintText));
   }
-  return panelBox(r, styledTitle("Activity", m.dark), content);
+  return panelBox(r, styledTitle("Activity", themeOf(m)), content);
 }
 
 std::string renderEvents(const Model& m, const rect& r) {
@@ -176,7 +176,7 @@ std::string framePane(const Model& m, std::string_view title, const std::vector<
       content += fillLine(shown[i], innerW);
     }
   }
-  return panelBox(r, styledTitle(title, m.dark), content);
+  return panelBox(r, styledTitle(title, themeOf(m)), content);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ std::vector<std::string> parseRunOverview(std::string_view runJSON) {
 }
 
 std::string renderMetrics(const Model& m, const rect& r) {
-  const std::string title = styledTitle("Metrics", m.dark);
+  const std::string title = styledTitle("Metrics", themeOf(m));
   if (r.w < 4 || r.h < 4) return panelBox(r, title, "");
   const int innerW = r.w - 2;
   const std::size_t contentH = static_cast<std::size_t>(r.h - 2);

@@ -85,8 +85,8 @@ std::string panelBox(const rect& r, std::string_view title, std::string_view con
   return out;
 }
 
-std::string centeredPane(std::string_view message, const rect& r, bool dark) {
-  const std::string title = styledTitle("Status", dark);
+std::string centeredPane(std::string_view message, const rect& r, Theme theme) {
+  const std::string title = styledTitle("Status", theme);
   if (r.w < 2 || r.h < 2) return "";
   const int innerW = r.w - 2;
   const int innerH = r.h - 2;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "monitor/model/layout.h"
+#include "monitor/view/colors.h"
 
 namespace orvik::monitor {
 
@@ -19,6 +20,6 @@ std::string boxBottomLine(int w, std::string_view footer = {});
 // The line cut or padded to exactly w columns (styling kept, tabs expanded).
 std::string fillLine(std::string_view line, int w);
 // A panel titled "Status" with the message centred in it.
-std::string centeredPane(std::string_view message, const rect& r, bool dark);
+std::string centeredPane(std::string_view message, const rect& r, Theme theme);
 
 }  // namespace orvik::monitor

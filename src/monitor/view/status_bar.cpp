@@ -119,7 +119,7 @@ std::string renderHelp(const Model& m, const rect& r) {
   const std::string content = static_cast<int>(lines.size()) <= innerH
                                   ? tui::JoinVertical(lines)
                                   : helpColumns(lines, innerH, r.w - 2);
-  return panelBox(r, styledTitle("Help", m.dark), content);
+  return panelBox(r, styledTitle("Help", themeOf(m)), content);
 }
 
 }  // namespace orvik::monitor

@@ -49,7 +49,11 @@ std::string centered(const Model& m, std::string_view message) {
 }  // namespace
 
 std::string render(const Model& m) {
-  if (!m.ready) return centered(m, "loading orvik monitor…");
+  // Until the background is settled the colours are not, and a frame drawn
+  // for the wrong one would flash.
+  if (!m.ready || m.background == BackgroundState::Awaited) {
+    return centered(m, "loading orvik monitor…");
+  }
   if (m.width < m.cfg.MinWidth || m.height < m.cfg.MinHeight) {
     return fmt::format("terminal too small: {}x{} (minimum {}x{})", m.width, m.height,
                        m.cfg.MinWidth, m.cfg.MinHeight);
@@ -68,7 +72,7 @@ std::string render(const Model& m) {
     chartPane = renderCharts(m, l);
     lowerPane = renderLower(m, l.lower);
   } else {
-    lowerPane = centeredPane(safeText(noJobsMessage(m)), l.lower, m.dark);
+    lowerPane = centeredPane(safeText(noJobsMessage(m)), l.lower, themeOf(m));
   }
 
   const std::string status = renderStatusBar(m, l);

@@ -226,9 +226,31 @@ TEST(Update, BackgroundColourSetsDarkByHslLightness) {
       m.dark = before;
       auto [next, cmd] = Update(m, Msg(c.bg));
       EXPECT_EQ(next.dark, c.dark);
+      EXPECT_EQ(next.background, BackgroundState::Known);
       EXPECT_FALSE(cmd);
     }
   }
+}
+
+// The runtime's word that no answer came and none was announced makes the
+// background unknown, unless an answer has already come; an answer after it
+// still counts.
+TEST(Update, UnansweredBackgroundIsUnknownUntilAnAnswerComes) {
+  tui::BackgroundColorMsg unanswered;
+  unanswered.unanswered = true;
+  const tui::BackgroundColorMsg black{true, 0, 0, 0};
+
+  Model m = modelWith();
+  EXPECT_EQ(m.background, BackgroundState::Awaited);
+  m = Update(std::move(m), Msg(unanswered)).first;
+  EXPECT_EQ(m.background, BackgroundState::Unknown);
+  EXPECT_FALSE(m.dark);
+  m = Update(std::move(m), Msg(black)).first;
+  EXPECT_EQ(m.background, BackgroundState::Known);
+  EXPECT_TRUE(m.dark);
+  m = Update(std::move(m), Msg(unanswered)).first;
+  EXPECT_EQ(m.background, BackgroundState::Known);
+  EXPECT_TRUE(m.dark);
 }
 
 // What a mouse event may change.

@@ -197,7 +197,7 @@ TEST(SummaryHeader, MetaLineShowsSourceTrouble) {
   EXPECT_EQ(headerRows(m)[3],
             "mode fallback  ·  refresh 2.3s  ·  stale  ·  malformed 3  ·  warn 2");
   const std::string out = renderSummaryHeader(m, rect{0, 0, 120, headerH});
-  EXPECT_NE(out.find("\x1b[38;2;237;161;0mstale"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[38;2;176;116;0mstale"), std::string::npos);
   EXPECT_NE(out.find("\x1b[38;2;227;73;72mmalformed 3"), std::string::npos);
 }
 
@@ -206,7 +206,7 @@ TEST(SummaryHeader, BadgesKeepLightColoursInDarkTheme) {
   m.dark = true;
   const std::string out = renderSummaryHeader(m, rect{0, 0, 120, headerH});
   EXPECT_NE(out.find("\x1b[38;2;42;120;214mcompleted 1"), std::string::npos);  // #2a78d6
-  EXPECT_NE(out.find("\x1b[38;2;237;161;0mcancelled 1"), std::string::npos);   // #eda100
+  EXPECT_NE(out.find("\x1b[38;2;176;116;0mcancelled 1"), std::string::npos);   // #b07400
   EXPECT_NE(out.find("\x1b[38;2;201;201;201mOrvik monitor"), std::string::npos);
 }
 

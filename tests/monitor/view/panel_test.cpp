@@ -128,7 +128,7 @@ TEST(StatusColours, ExactStatusTextsByTheme) {
   };
   const tc cases[] = {
       {"failed", "#e66767", "#e34948", "✗"},    {"running", "#008300", "#008300", "●"},
-      {"orphaned", "#d95926", "#eb6834", "!"},  {"cancelled", "#c98500", "#eda100", "■"},
+      {"orphaned", "#d95926", "#d95926", "!"},  {"cancelled", "#c98500", "#b07400", "■"},
       {"completed", "#3987e5", "#2a78d6", "✓"}, {"Running", "#8b8b8b", "#8b8b8b", "?"},
       {"", "#8b8b8b", "#8b8b8b", "?"},          {"queued", "#8b8b8b", "#8b8b8b", "?"},
   };

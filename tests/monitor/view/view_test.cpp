@@ -13,6 +13,7 @@
 #include "monitor/view/jobs_panel.h"
 #include "monitor/view/metrics_panel.h"
 #include "monitor/view/plain_text.h"
+#include "tui/blocks.h"
 #include "tui/width.h"
 
 namespace orvik::monitor {
@@ -30,6 +31,7 @@ Model sized(int w, int h) {
   m.width = w;
   m.height = h;
   m.ready = true;
+  m.background = BackgroundState::Known;
   return m;
 }
 
@@ -60,6 +62,34 @@ TEST(Frame, LoadingBeforeTheFirstWindowSize) {
   m.width = 30;  // a size without the ready flag: centred, not yet laid out
   m.height = 3;
   EXPECT_EQ(render(m), spaces(30) + "\n    loading orvik monitor…    \n" + spaces(30));
+}
+
+// Until the background is settled nothing but the loading line is drawn, so a
+// dark terminal never sees a frame in the light colours first.
+TEST(Frame, LoadingUntilTheBackgroundIsSettled) {
+  Model m = withJob(60, 20);
+  m.background = BackgroundState::Awaited;
+  EXPECT_EQ(stripSGR(render(m)), tui::Place(60, 20, "loading orvik monitor…"));
+  for (BackgroundState settled : {BackgroundState::Known, BackgroundState::Unknown}) {
+    m.background = settled;
+    EXPECT_NE(stripSGR(render(m)).find("Orvik monitor"), std::string::npos);
+  }
+}
+
+// On an unknown background titles and marks are drawn in the terminal's
+// default foreground; the mid-tone border and status colours stay.
+TEST(Frame, UnknownBackgroundDrawsOneBackgroundColoursInTheDefaultForeground) {
+  Model m = withJob(100, 30);
+  const std::string known = render(m);
+  EXPECT_NE(known.find("\x1b[38;2;58;58;58m"), std::string::npos);  // #3a3a3a titles
+  m.background = BackgroundState::Unknown;
+  const std::string unknown = render(m);
+  EXPECT_EQ(unknown.find("\x1b[38;2;58;58;58m"), std::string::npos);
+  EXPECT_EQ(unknown.find("\x1b[38;2;255;255;255m"), std::string::npos);
+  EXPECT_NE(unknown.find("\x1b[1m\x1b[39mOrvik monitor"), std::string::npos);
+  EXPECT_NE(unknown.find("\x1b[38;2;139;139;139m"), std::string::npos);  // the border
+  EXPECT_NE(unknown.find("\x1b[38;2;0;131;0m"), std::string::npos);      // "running"
+  EXPECT_EQ(stripSGR(unknown), stripSGR(known));
 }
 
 TEST(Frame, TerminalTooSmallIsOneBareLine) {

@@ -1,0 +1,20 @@
+#include "tui/terminfo.h"
+
+#include <gtest/gtest.h>
+
+namespace orvik::tui {
+namespace {
+
+// Entries of the terminfo database that every Debian system has.
+TEST(TerminfoTest, ReadsTheColoursOfAnEntry) {
+  EXPECT_EQ(TerminfoColorCount("xterm-256color"), 256);
+  EXPECT_EQ(TerminfoColorCount("xterm"), 8);
+  EXPECT_EQ(TerminfoColorCount("vt100"), -1);  // an entry without colours
+  EXPECT_EQ(TerminfoColorCount("no-such-terminal-type"), std::nullopt);
+  EXPECT_EQ(TerminfoColorCount(""), std::nullopt);
+  // A lookup leaves nothing behind that changes the next one.
+  EXPECT_EQ(TerminfoColorCount("xterm-256color"), 256);
+}
+
+}  // namespace
+}  // namespace orvik::tui
