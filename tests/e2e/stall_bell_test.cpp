@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,27 +52,31 @@ void moveEvents(SQLite::Database& service, const std::string& where, const std::
       where + ")");
 }
 
-class StallBell {
+// Adds completed jobs to a running monitor's home and waits until the screen
+// counts each: proof that a pass which began after the call was shown.
+class MarkerJobs {
  public:
-  StallBell(TmuxSession& tm, SQLite::Database& service) : tm_(tm), service_(service) {
-    jobs_ = service_.execAndGet("SELECT count(*) FROM jobs").getInt();
-  }
+  MarkerJobs(TmuxSession& tm, SQLite::Database& service) : tm_(tm), service_(service) {}
 
-  // Adds a completed job and waits until the screen counts it: a pass that
-  // began after this call has been shown.
   ::testing::AssertionResult AwaitAPass() {
-    const std::string id = "marker-" + std::to_string(jobs_);
+    // The listed jobs, remote shadows included, as the last screen counts them.
+    std::smatch m;
+    const std::string text = tm_.last().text();
+    if (!std::regex_search(text, m, std::regex(R"(Jobs \((\d+)\))"))) {
+      return ::testing::AssertionFailure() << "no job count on the screen:\n" << text;
+    }
+    const int shown = std::stoi(m[1]);
+    const std::string id = "marker-" + std::to_string(++added_);
     if (!orvik::testing::InsertJobs(service_, {orvik::testing::MakeJob(id, "completed")}).ok()) {
       return ::testing::AssertionFailure() << "could not add " << id;
     }
-    ++jobs_;
-    return tm_.WaitForText("Jobs (" + std::to_string(jobs_) + ")");
+    return tm_.WaitForText("Jobs (" + std::to_string(shown + 1) + ")");
   }
 
  private:
   TmuxSession& tm_;
   SQLite::Database& service_;
-  int jobs_ = 0;
+  int added_ = 0;
 };
 
 TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
@@ -92,7 +97,7 @@ TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
   ASSERT_TRUE(tm->WaitForText(kHungName));
   EXPECT_FALSE(tm->last().Contains("stalled")) << "not before its bound";
 
-  StallBell passes(*tm, service);
+  MarkerJobs passes(*tm, service);
   ASSERT_TRUE(tm->Type("b"));
   ASSERT_TRUE(tm->WaitForText(" · bell · "));
   // Everything before this point was written before the bell was on (the
