@@ -41,6 +41,11 @@ function inline(s,    out, parts, n, i) {
   gsub(/\xe2\x80\x94/, "\\(em", out)
   gsub(/\xe2\x80\xa6/, "\\&...", out)
   gsub(/\xc2\xb7/, "\\(pc", out)
+  gsub(/\xe2\x86\x91/, "\\(ua", out)
+  gsub(/\xe2\x86\x93/, "\\(da", out)
+  gsub(/\xe2\x96\xb6/, "\\[u25B6]", out)
+  gsub(/\xe2\x97\x8b/, "\\[u25CB]", out)
+  gsub(/\xe2\x97\x8f/, "\\[u25CF]", out)
   if (out ~ /[\x80-\xff]/) fail("a character without a roff name in: " s)
   if (out ~ /^[.\x27]/) out = "\\&" out
   return out

@@ -244,10 +244,11 @@ TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
     // close, has removed -wal and -shm, which only a fresh open can cope
     // with without creating them.
     (*lock)->Release();
-    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, in(1h));
+    const Deadline later = steady_clock::now() + 1h;
+    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, later);
     ORVIK_ASSERT_OK(again);
     std::int64_t n = 0;
-    ORVIK_EXPECT_OK(countJobs(**again, clock.in(1h), &n));
+    ORVIK_EXPECT_OK(countJobs(**again, later, &n));
     EXPECT_EQ(n, 1);
   }
 }

@@ -1,5 +1,7 @@
 #include "monitor/view/colors.h"
 
+#include "monitor/model/palette.h"
+
 namespace orvik::monitor {
 
 tui::Color borderColor() {

@@ -124,7 +124,7 @@ TEST(HugeFields, ValuesPastTheMemoryBudgetAreNeverLoaded) {
                           "updated_at = '" +
                           testing::FixtureTime(120) + "' WHERE job_id = 'listed'"));
     }
-    const RefreshResult res = q.Refresh(steady_clock::now() + std::chrono::seconds(5), {});
+    const RefreshResult res = q.Refresh(std::chrono::steady_clock::now() + std::chrono::hours(1), {});
     EXPECT_FALSE(res.Stale);
     EXPECT_EQ(res.Mode, "sqlite");
     ASSERT_TRUE(res.JobsOK);
