@@ -41,14 +41,19 @@ std::pair<Model, Cmd> act(Model m) {
   return {std::move(m), Cmd{}};
 }
 
-template <double factor>
-std::pair<Model, Cmd> pan(Model m) {
-  return {panChart(std::move(m), factor), Cmd{}};
+// Plain functions rather than templates over the step: clang 14 takes no
+// floating-point template argument.
+std::pair<Model, Cmd> panLeft(Model m) {
+  return {panChart(std::move(m), -keyPanStep), Cmd{}};
 }
-
-template <double factor>
-std::pair<Model, Cmd> zoom(Model m) {
-  return {zoomChart(std::move(m), factor), Cmd{}};
+std::pair<Model, Cmd> panRight(Model m) {
+  return {panChart(std::move(m), keyPanStep), Cmd{}};
+}
+std::pair<Model, Cmd> zoomIn(Model m) {
+  return {zoomChart(std::move(m), keyZoomIn), Cmd{}};
+}
+std::pair<Model, Cmd> zoomOut(Model m) {
+  return {zoomChart(std::move(m), keyZoomOut), Cmd{}};
 }
 
 template <const char* key>
@@ -95,10 +100,10 @@ const std::vector<keyBinding>& keyBindings() {
       {{"tab"}, "tab / shift+tab", "move focus", dashboard, act<focusNext>},
       {{"shift+tab"}, "", "", dashboard, act<focusBack>},
       {{"enter"}, "enter", "pin/unpin job", dashboard, act<togglePinSelected>},
-      {{"left", "["}, "left/right [ ]", "pan x", dashboard, pan<-keyPanStep>},
-      {{"right", "]"}, "", "", dashboard, pan<keyPanStep>},
-      {{"+", "=", "pgup"}, "+/-/pgup/pgdn", "zoom x", dashboard, zoom<keyZoomIn>},
-      {{"-", "_", "pgdown"}, "", "", dashboard, zoom<keyZoomOut>},
+      {{"left", "["}, "left/right [ ]", "pan x", dashboard, panLeft},
+      {{"right", "]"}, "", "", dashboard, panRight},
+      {{"+", "=", "pgup"}, "+/-/pgup/pgdn", "zoom x", dashboard, zoomIn},
+      {{"-", "_", "pgdown"}, "", "", dashboard, zoomOut},
       {{"t"}, "t", "return to live tail", dashboard, act<resetLiveTail>},
       {{"l"}, "l", "toggle log tail", dashboard, openLogs},
       {{"e"}, "e", "toggle event table", dashboard, act<toggleEvents>},
