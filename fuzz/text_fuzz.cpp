@@ -17,16 +17,6 @@ using namespace orvik;
 
 namespace {
 
-int runeColumns(std::string_view s) {
-  int sum = 0;
-  for (std::size_t pos = 0; pos < s.size();) {
-    const DecodedRune d = DecodeRune(s, pos);
-    sum += d.rune == kInvalidRune ? 1 : monitor::runeWidth(d.rune);
-    pos += d.size;
-  }
-  return sum;
-}
-
 int widestLine(std::string_view s) {
   return tui::Width(s);
 }
@@ -49,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(monitor::safeText(safe) == safe);
 
-  // truncate: a prefix of its input, within w columns as runeWidth counts
+  // truncate: a prefix of its input, within w columns as the frame counts
   // them, with "…" only when it had to cut short of w.
   const std::string cut = monitor::truncate(safe, w);
   if (w <= 0) {
@@ -58,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view kept = cut;
     if (kept.ends_with("…") && !safe.starts_with(kept)) kept.remove_suffix(3);
     FUZZ_CHECK(safe.starts_with(kept));
-    FUZZ_CHECK(runeColumns(cut) <= w);
+    FUZZ_CHECK(tui::Width(cut) <= w);
   }
 
   // fillLine: exactly w columns for one line of safe text.
