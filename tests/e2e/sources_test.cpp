@@ -28,10 +28,15 @@ TEST(E2ESources, FallbackListsAndChartsTheEventMirrors) {
 
   auto tm = StartMonitor(home, 160, 48);
   ASSERT_TRUE(tm);
-  ASSERT_TRUE(tm->WaitForText("Jobs (" + std::to_string(ids.size()) + ")"));
+  // The status line is the bottom of the frame: a capture can see the jobs
+  // panel of the first frame before the terminal has taken in the rest.
+  const std::string jobsTitle = "Jobs (" + std::to_string(ids.size()) + ")";
+  ASSERT_TRUE(
+      tm->WaitUntil("the jobs panel and the status line of fallback mode", [&](const Screen& sc) {
+        return sc.Contains(jobsTitle) &&
+               StatusLine(sc).find(" · mode: fallback · fallback · ") != std::string::npos;
+      }));
   const Screen s = tm->last();
-  EXPECT_NE(StatusLine(s).find(" · mode: fallback · fallback · "), std::string::npos)
-      << StatusLine(s);
   EXPECT_TRUE(s.Contains("mode fallback")) << s.text();
   EXPECT_TRUE(s.Contains("other " + std::to_string(ids.size()))) << s.text();
   // Named by their ids, in id order, status unknown.
