@@ -113,8 +113,8 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
 // next frame scrolls on from there rather than from the top.
 void keepScroll(Model& m) {
   const layout l = computeLayout(m);
-  if (!l.jobs.empty()) m.jobsScroll = jobsTop(m, l.jobs);
-  if (!l.charts.empty()) m.chartsScroll = l.charts.front().metric;
+  if (!l.jobs.empty()) m.scroll.jobs = jobsTop(m, l.jobs);
+  if (!l.charts.empty()) m.scroll.charts = l.charts.front().metric;
 }
 
 }  // namespace
