@@ -35,6 +35,16 @@ ticks() {
 
 now_ms() { date +%s%3N; }
 
+# Whether the monitor still runs. Once it has exited it stays a zombie until
+# tmux reaps it, which on a loaded machine takes a second or more; that wait
+# is tmux's, so a zombie counts as ended.
+running() {
+  local stat
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
 # One paste: "-p" makes tmux bracket it (the monitor asks for that). CPU is
 # counted until the monitor has been idle for half a second.
 measure() {
@@ -57,7 +67,7 @@ measure() {
   cpu=$(awk -v t=$((t - t0)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz }')
   quit_start=$(now_ms)
   tmux send-keys -t "$session" C-c
-  while kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
+  while running; do sleep 0.005; done
   quit=$(( $(now_ms) - quit_start ))
 }
 

@@ -41,12 +41,14 @@ const Figure* CollectingReporter::Find(const std::string& name) const {
   return it == figures_.end() ? nullptr : &it->second;
 }
 
-std::optional<double> FigureFromFile(const std::string& file) {
+std::optional<double> FigureFromFile(const std::string& file, int n) {
   if (file.empty()) return std::nullopt;
   std::ifstream in(file);
-  double figure = 0;
-  if (!(in >> figure)) return std::nullopt;
-  return figure;
+  double v = 0;
+  for (int i = 0; i <= n; ++i) {
+    if (!(in >> v)) return std::nullopt;
+  }
+  return v;
 }
 
 Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,
@@ -86,17 +88,6 @@ std::string pad(const std::string& s, std::size_t width) {
 // line's worth, so that a panel that starts to repaint shows.
 const std::map<std::string, double> panelBytes = {
     {"header", 60}, {"charts", 420}, {"metrics", 100}, {"status", 60}};
-
-// The n-th number (from 0) of a result file a measuring script wrote.
-std::optional<double> fileFigure(const std::string& file, int n) {
-  if (file.empty()) return std::nullopt;
-  std::ifstream in(file);
-  double v = 0;
-  for (int i = 0; i <= n; ++i) {
-    if (!(in >> v)) return std::nullopt;
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -168,17 +159,17 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
                        FigureFromFile(idleJobsWriterCPUFile), "%", 2, true));
   // The demo as measured before the frame encoder wrote cell runs:
   // 5.7 KB/s and 1.03 % of a core; the budget is 0.6 of those bytes.
-  out.push_back(atMost("demo, terminal bytes per second", fileFigure(live.demo, 0), "B/s", 3420));
-  out.push_back(atMost("demo, CPU of one core", fileFigure(live.demo, 1), "%", 0.7));
+  out.push_back(atMost("demo, terminal bytes per second", FigureFromFile(live.demo), "B/s", 3420));
+  out.push_back(atMost("demo, CPU of one core", FigureFromFile(live.demo, 1), "%", 0.7));
   out.push_back(atMost("demo, log pane following, terminal bytes per second",
-                       fileFigure(live.demoFollow, 0), "B/s", 3420));
-  out.push_back(info("  its CPU of one core", fileFigure(live.demoFollow, 1), "%"));
-  out.push_back(atMost("1 MB paste as keys, CPU", fileFigure(live.paste, 0), "s", 1, true));
-  out.push_back(
-      atMost("  ctrl+c after it, until the monitor quits", fileFigure(live.paste, 1), "ms", 200));
-  out.push_back(atMost("1 MB bracketed paste, CPU", fileFigure(live.paste, 2), "s", 1, true));
-  out.push_back(
-      atMost("  ctrl+c after it, until the monitor quits", fileFigure(live.paste, 3), "ms", 200));
+                       FigureFromFile(live.demoFollow), "B/s", 3420));
+  out.push_back(info("  its CPU of one core", FigureFromFile(live.demoFollow, 1), "%"));
+  out.push_back(atMost("1 MB paste as keys, CPU", FigureFromFile(live.paste), "s", 1, true));
+  out.push_back(atMost("  ctrl+c after it, until the monitor quits", FigureFromFile(live.paste, 1),
+                       "ms", 200));
+  out.push_back(atMost("1 MB bracketed paste, CPU", FigureFromFile(live.paste, 2), "s", 1, true));
+  out.push_back(atMost("  ctrl+c after it, until the monitor quits", FigureFromFile(live.paste, 3),
+                       "ms", 200));
   return out;
 }
 

@@ -40,10 +40,10 @@ struct Budget {
   bool ok = false;
 };
 
-// The first number of a file a measurement of the real program wrote
-// ("<percent> <seconds>" from bench/idle_cpu.sh); nullopt when the file is
-// not named or holds none.
-std::optional<double> FigureFromFile(const std::string& file);
+// The n-th number (from 0) of a file a measurement of the real program wrote
+// ("<percent> <seconds>" from bench/idle_cpu.sh, four figures from
+// bench/paste_cpu.sh); nullopt when the file is not named or holds too few.
+std::optional<double> FigureFromFile(const std::string& file, int n = 0);
 
 // A budget line: the figure at most limit (below it, when strict).
 Budget atMost(std::string what, std::optional<double> v, std::string unit, double limit,

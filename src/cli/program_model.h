@@ -5,8 +5,8 @@
 // user.
 
 #include <utility>
-#include <variant>
 
+#include "monitor/model/changes_view.h"
 #include "monitor/model/messages.h"
 #include "monitor/model/model.h"
 #include "monitor/model/update.h"
@@ -35,13 +35,13 @@ struct ProgramModel {
 
   tui::View View() const { return monitor::View(model); }
 
-  // A burst of keys into the filter input is one edit and one frame.
-  bool TakesTypedText() const { return monitor::acceptsTypedText(model); }
+  // A burst of typed keys is one message: one edit of the filter input, or
+  // the keys one after another, with one update around them and one frame.
+  bool TakesTypedText() const { return true; }
 
-  // The refresh timer only starts a pass; the model, and so the frame, stays
-  // as it was until the pass's result arrives. Skipping that frame halves
-  // the frames of an idle monitor.
-  bool ChangesView(const Msg& msg) const { return !std::holds_alternative<monitor::tickMsg>(msg); }
+  // Skipping the frames of messages that change nothing on screen (the
+  // refresh timer) halves the frames of an idle monitor.
+  bool ChangesView(const Msg& msg) const { return monitor::changesView(model, msg); }
 };
 
 }  // namespace orvik::cli

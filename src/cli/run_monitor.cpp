@@ -46,7 +46,7 @@ int runMonitor(const std::string& home) {
   if (const char* command = std::getenv("ORVIK_NOTIFY_COMMAND"); command && *command) {
     NotifyRunner::Options opts;
     opts.program = command;
-    model.notifyCommand = std::make_shared<NotifyRunner>(std::move(opts));
+    model.bell.notifyCommand = std::make_shared<NotifyRunner>(std::move(opts));
   }
   ProgramModel program{std::move(model)};
   auto finished = tui::RunProgram(std::move(program));

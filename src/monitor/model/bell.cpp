@@ -53,32 +53,33 @@ Cmd runNotifyCommand(std::shared_ptr<SignalCommand> command, JobSignal s) {
 }
 
 void toggleBell(Model& m) {
-  m.bell = !m.bell;
-  m.watch = JobWatch{};
+  m.bell.on = !m.bell.on;
+  m.bell.watch = JobWatch{};
 }
 
 Cmd watchJobs(Model& m) {
-  if (!m.bell) return Cmd{};
+  if (!m.bell.on) return Cmd{};
   const auto now = m.now();
   std::unordered_map<std::string, WatchedJob> seen;
   seen.reserve(m.jobs.size());
   std::vector<Cmd> signals;
   for (const JobSummary& job : m.jobs) {
     WatchedJob w{job.Status, stalledFor(job, now).has_value()};
-    if (m.watch.primed) {
-      auto before = m.watch.last.find(job.JobID);
-      if (before != m.watch.last.end()) {
+    if (m.bell.watch.primed) {
+      auto before = m.bell.watch.last.find(job.JobID);
+      if (before != m.bell.watch.last.end()) {
         if (auto s = jobSignal(before->second, job, w.stalled, m.pinned.contains(job.JobID))) {
           signals.push_back(Cmd::Notify(signalText(*s)));
-          if (m.notifyCommand) signals.push_back(runNotifyCommand(m.notifyCommand, std::move(*s)));
+          if (m.bell.notifyCommand)
+            signals.push_back(runNotifyCommand(m.bell.notifyCommand, std::move(*s)));
         }
       }
     }
     // A job listed twice is remembered (and signalled) once.
     seen.try_emplace(job.JobID, std::move(w));
   }
-  m.watch.last = std::move(seen);
-  m.watch.primed = true;
+  m.bell.watch.last = std::move(seen);
+  m.bell.watch.primed = true;
   return Cmd::Batch(std::move(signals));
 }
 

@@ -137,7 +137,7 @@ int jobsTop(const Model& m, const rect& panel) {
   const int rows = panel.h - 2 - (active ? 1 : 0);
   const int count = static_cast<int>(active ? m.filter.shown.size() : m.jobs.size());
   const int focus = active ? shownPosition(m) : m.selected;
-  return scrollTop(m.jobsScroll, focus, count, rows / jobBlockHeight);
+  return scrollTop(m.scroll.jobs, focus, count, rows / jobBlockHeight);
 }
 
 std::optional<int> jobAtRow(const Model& m, const rect& panel, int y) {

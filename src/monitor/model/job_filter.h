@@ -58,7 +58,7 @@ void chooseJob(Model& m, int i);
 void stepShownSelection(Model& m, int delta);
 
 // The first of the listed jobs (the shown ones while the filter is active)
-// that the jobs panel `panel` draws: scrolled from Model::jobsScroll by the
+// that the jobs panel `panel` draws: scrolled from Model::scroll.jobs by the
 // least amount that shows the selected job's block whole.
 int jobsTop(const Model& m, const rect& panel);
 

@@ -150,7 +150,7 @@ std::vector<chartRect> chartRects(const Model& m, rect area, int cols) {
 
   // Whole grid rows scroll, by the least amount that shows the focused chart.
   const int first =
-      scrollTop(m.chartsScroll / cols, m.chartFocus / cols, ceilDiv(n, cols), rows) * cols;
+      scrollTop(m.scroll.charts / cols, m.chartFocus / cols, ceilDiv(n, cols), rows) * cols;
   for (int i = first; i < n && (i - first) / cols < rows; ++i) {
     const int c = (i - first) % cols;
     const int r = (i - first) / cols;

@@ -45,7 +45,7 @@ inline constexpr int twoChartColumnsW = 84;
 layout computeLayout(const Model& m);
 
 // The chart cells of an area, filled row by row in metric order. When not
-// every metric fits, the grid's rows scroll from Model::chartsScroll by the
+// every metric fits, the grid's rows scroll from Model::scroll.charts by the
 // least amount that gives the focused chart (chartFocus) a cell.
 std::vector<chartRect> chartRects(const Model& m, rect area, int cols);
 

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "config/config.h"
+#include "monitor/model/bell_state.h"
 #include "monitor/model/chart_plot.h"
 #include "monitor/model/job_filter_state.h"
-#include "monitor/model/job_watch.h"
+#include "monitor/model/list_scroll.h"
 #include "monitor/model/log_follow_state.h"
-#include "monitor/model/notify_command.h"
+#include "monitor/model/retention_stamps.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/series_transform.h"
@@ -73,11 +74,7 @@ struct Model {
   StoredSeriesMap points;
   EventMap events;
   SeqMap lastSeq;
-  // When each job with data was last charted (fetched for as the selected
-  // or a pinned job), on the model's own count of passes; decides which
-  // jobs that left the list keep their data (retention.h).
-  std::unordered_map<std::string, std::uint64_t> chartedAt;
-  std::uint64_t chartPass = 0;
+  RetentionStamps retention;
   std::int64_t warnings = 0;
   std::int64_t malformed = 0;
   std::vector<std::string> metrics;
@@ -100,11 +97,7 @@ struct Model {
   std::string logTailJob;
   std::string logTailErr;
   int lowerScroll = 0;
-  // The first job (among those listed) and the first chart that the panels
-  // show; Update keeps them so that both lists scroll by the least amount
-  // that keeps the selected job and the focused chart on screen.
-  int jobsScroll = 0;
-  int chartsScroll = 0;
+  ListScroll scroll;
   bool loading = true;
   std::optional<std::chrono::system_clock::time_point> staleSince;
   std::chrono::system_clock::time_point lastRefresh{};  // the epoch stands for "never"
@@ -113,12 +106,7 @@ struct Model {
   std::string emptyMsg;
   bool help = false;
   bool quit = false;
-  // The bell on job ends and stalls ("b"), and what it saw last pass.
-  bool bell = false;
-  JobWatch watch;
-  // What each signal of the bell also runs (ORVIK_NOTIFY_COMMAND); null
-  // when there is none.
-  std::shared_ptr<SignalCommand> notifyCommand;
+  Bell bell;
   LogFollow follow;
   JobFilter filter;
 

@@ -9,6 +9,7 @@
 #include "monitor/model/commands.h"
 #include "monitor/model/filter_input.h"
 #include "monitor/model/job_filter.h"
+#include "monitor/model/key_table.h"
 #include "monitor/model/keys.h"
 #include "monitor/model/layout.h"
 #include "monitor/model/log_follow.h"
@@ -43,18 +44,26 @@ Model applyMouse(Model m, const tui::MouseMsg& msg) {
   return handleMouseClick(std::move(m), in);
 }
 
-// The runtime sends typed runs only while the filter input has the keys
-// (acceptsTypedText); anywhere else each character acts as its own key.
+// A run of typed characters, as the runtime sends what a read brought. While
+// the filter input has the keys (from the start, or from a "/" in the run on)
+// the text is one edit; before that each character acts as its key would,
+// and one without a binding costs nothing, so a long paste is never a
+// million updates.
 std::pair<Model, Cmd> applyTyped(Model m, std::string_view text) {
-  if (m.filter.open) return {typeIntoFilter(std::move(m), text), Cmd{}};
   std::vector<Cmd> cmds;
   for (std::size_t pos = 0; pos < text.size() && !m.quit;) {
+    if (m.filter.open) {
+      m = typeIntoFilter(std::move(m), text.substr(pos));
+      break;
+    }
     const std::size_t size = DecodeRune(text, pos).size;
     const std::string ch(text.substr(pos, size));
-    auto [next, cmd] = handleKey(std::move(m), tui::KeyMsg{ch == " " ? "space" : ch});
+    pos += size;
+    const std::string key = ch == " " ? "space" : ch;
+    if (bindingFor(key) == nullptr) continue;
+    auto [next, cmd] = handleKey(std::move(m), tui::KeyMsg{key});
     m = std::move(next);
     if (cmd) cmds.push_back(std::move(cmd));
-    pos += size;
   }
   return {std::move(m), cmds.empty() ? Cmd{} : Cmd::Batch(std::move(cmds))};
 }
@@ -113,18 +122,14 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
 // next frame scrolls on from there rather than from the top.
 void keepScroll(Model& m) {
   const layout l = computeLayout(m);
-  if (!l.jobs.empty()) m.jobsScroll = jobsTop(m, l.jobs);
-  if (!l.charts.empty()) m.chartsScroll = l.charts.front().metric;
+  if (!l.jobs.empty()) m.scroll.jobs = jobsTop(m, l.jobs);
+  if (!l.charts.empty()) m.scroll.charts = l.charts.front().metric;
 }
 
 }  // namespace
 
 Cmd Init(const Model& m) {
   return Cmd::Batch({Cmd::RequestBackgroundColor(), refreshCmd(m)});
-}
-
-bool acceptsTypedText(const Model& m) {
-  return m.filter.open;
 }
 
 std::pair<Model, Cmd> Update(Model m, Msg msg) {

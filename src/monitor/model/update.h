@@ -22,10 +22,6 @@ Cmd Init(const Model& m);
 // events and points into the model instead of copying them.
 std::pair<Model, Cmd> Update(Model m, Msg msg);
 
-// True while a run of typed characters may arrive as one message (the
-// filter input has the keys): it is applied as one edit.
-bool acceptsTypedText(const Model& m);
-
 // Merges a pass's result into the model; returns the timer for the next pass.
 std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res);
 std::pair<Model, Cmd> applyRefresh(Model m, const RefreshResult& res);

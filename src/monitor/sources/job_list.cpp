@@ -17,23 +17,35 @@ namespace orvik::monitor {
 
 namespace {
 
-// The columns of a job, in the order of jobsSQL and jobColumnsSQL.
-constexpr const char* columnNames[] = {
-    "job_id",      "name",       "command",           "status",
-    "pid",         "worker_pid", "stop_requested_at", "created_at",
-    "updated_at",  "exit_code",  "started_at",        "ended_at",
-    "tags_json",   "notes",      "run_json",          "stdout_path",
-    "stderr_path", "events_path"};
-constexpr int columnCount = static_cast<int>(std::size(columnNames));
+// The columns of a job, in the order of jobsSQL, jobProbeSQL and
+// jobColumnsSQL. Columns shown as text: a cut of an oversized value shows its
+// start; integers and JSON documents cannot be cut.
+struct jobColumn {
+  const char* name;
+  bool shownAsText;
+};
+constexpr jobColumn columns[] = {{"job_id", true},
+                                 {"name", true},
+                                 {"command", true},
+                                 {"status", true},
+                                 {"pid", false},
+                                 {"worker_pid", false},
+                                 {"stop_requested_at", true},
+                                 {"created_at", true},
+                                 {"updated_at", true},
+                                 {"exit_code", false},
+                                 {"started_at", true},
+                                 {"ended_at", true},
+                                 {"tags_json", false},
+                                 {"notes", true},
+                                 {"run_json", false},
+                                 {"stdout_path", true},
+                                 {"stderr_path", true},
+                                 {"events_path", true}};
+constexpr int columnCount = static_cast<int>(std::size(columns));
 // The probe's columns after the types: three keys, then three integers.
 constexpr int probeKeys = 3;
 constexpr int probeNumbers = 3;
-
-// Columns shown as text, so that a cut of an oversized value shows its
-// start; integers and JSON documents cannot be cut.
-bool shownAsText(int column) {
-  return column != 4 && column != 5 && column != 9 && column != 12 && column != 14;
-}
 
 // Past this many distinct statuses, reading each one's newest jobs costs
 // more than a scan.
@@ -364,7 +376,7 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
   for (int i = 0; i < columnCount; ++i) {
     std::int64_t bytes = -1;
     if (probe.types[i] == "text" || probe.types[i] == "blob") {
-      auto sized = blobs.Bytes(columnNames[i], rowid);
+      auto sized = blobs.Bytes(columns[i].name, rowid);
       if (!sized) return sized.error();
       bytes = *sized;
     }
@@ -394,9 +406,9 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
   for (int i = 0; i < columnCount; ++i) {
     if (probe.bytes[i] <= static_cast<std::int64_t>(kMaxDocumentBytes)) continue;
     std::string prefix;
-    if (shownAsText(i)) {
+    if (columns[i].shownAsText) {
       if (utf8_) {
-        auto read = blobs.Prefix(columnNames[i], rowid, kMaxTextBytes + 1);
+        auto read = blobs.Prefix(columns[i].name, rowid, kMaxTextBytes + 1);
         if (!read) return read.error();
         prefix = std::move(*read);
       } else {

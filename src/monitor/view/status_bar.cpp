@@ -93,7 +93,7 @@ std::string renderStatusBar(const Model& m, const layout& l) {
   if (m.mode == "fallback") parts.emplace_back("fallback");
   if (m.warnings > 0) parts.push_back(fmt::format("warn: {}", m.warnings));
   if (m.malformed > 0) parts.push_back(fmt::format("malformed: {}", m.malformed));
-  if (m.bell) parts.emplace_back("bell");
+  if (m.bell.on) parts.emplace_back("bell");
   if (m.follow.on && m.showLogs) parts.emplace_back(followLabel(m));
   parts.push_back("refresh " + refreshAge(m.lastRefresh, nowOf(m)) + " ago");
   parts.emplace_back("q quit · ? help");

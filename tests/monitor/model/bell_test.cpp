@@ -69,7 +69,7 @@ std::vector<std::vector<std::string>> run(Model& m, const std::vector<RefreshRes
 Model bellOn() {
   Model m = modeltest::modelWith();
   m = handleKey(std::move(m), tui::KeyMsg{"b"}).first;
-  EXPECT_TRUE(m.bell);
+  EXPECT_TRUE(m.bell.on);
   return m;
 }
 
@@ -146,7 +146,7 @@ TEST(Bell, EachSignalAlsoRunsTheNotificationCommand) {
   for (const bool fails : {false, true}) {
     Model m = bellOn();
     auto command = std::make_shared<RecordingCommand>(fails);
-    m.notifyCommand = command;
+    m.bell.notifyCommand = command;
     m.pinned["c"] = true;
     run(m, {pass({quiet("a", 5s), quiet("b", 5s), quiet("c", 5s), quiet("d", 5s)})});
     EXPECT_TRUE(command->runs.empty()) << "the first pass only looks";
@@ -221,7 +221,7 @@ TEST(Bell, NothingOnTheFirstPassWhileOffOrOnAStalePass) {
   Model toggled = bellOn();
   run(toggled, {pass({quiet("a", 5s)})});
   toggled = handleKey(std::move(toggled), tui::KeyMsg{"b"}).first;
-  EXPECT_FALSE(toggled.bell);
+  EXPECT_FALSE(toggled.bell.on);
   EXPECT_TRUE(run(toggled, {pass({named("a", "failed", 3)})})[0].empty());
 
   // A stale pass keeps the last list; the change shows on the next good one.

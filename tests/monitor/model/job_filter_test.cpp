@@ -113,7 +113,9 @@ TEST(JobFilter, ATypedRunLeavesWhatItsKeysLeaveOneByOne) {
       {"dashboard keys are text", true, "q j?"},
       {"the limit drops a wide key, not a narrow one after it", true, nearFull + "界t"},
       {"closed input: each character is its key", false, "j/tr"},
+      {"opened in the run: the rest is its text", false, "j/q j?"},
       {"closed input: q quits", false, "jq"},
+      {"closed input: keys without a binding do nothing", false, "xj界jx"},
   };
   for (const Case& c : cases) {
     const Model start = c.open ? type(fleet(), {"/"}) : fleet();
@@ -131,7 +133,6 @@ TEST(JobFilter, ATypedRunLeavesWhatItsKeysLeaveOneByOne) {
     EXPECT_EQ(typed.filter.shown, byKeys.filter.shown) << c.name;
     EXPECT_EQ(typed.selectedJobID(), byKeys.selectedJobID()) << c.name;
     EXPECT_EQ(typed.quit, byKeys.quit) << c.name;
-    EXPECT_EQ(acceptsTypedText(typed), typed.filter.open) << c.name;
   }
 }
 

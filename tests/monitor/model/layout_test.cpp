@@ -310,7 +310,7 @@ TEST(ChartRects, WholeRowsScrollTheLeastThatShowsTheFocusedChart) {
     SCOPED_TRACE(c.name);
     Model m = sized(120, 40, 5);
     m.chartFocus = c.focus;
-    m.chartsScroll = c.scroll;
+    m.scroll.charts = c.scroll;
     EXPECT_EQ(chartRects(m, rect{0, 0, c.cols == 1 ? 60 : 99, 14}, c.cols), c.want);
   }
 }

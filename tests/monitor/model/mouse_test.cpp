@@ -89,7 +89,7 @@ TEST(MouseClick, JobsPanelHitsTheBlocksAsScrolled) {
   m.selected = 12;
   EXPECT_EQ(handleMouseClick(m, at(3, 8)).selected, 8);
   EXPECT_EQ(handleMouseClick(m, at(3, 22)).selected, 12);
-  m.jobsScroll = 10;  // kept from before: jobs 10 to 14
+  m.scroll.jobs = 10;  // kept from before: jobs 10 to 14
   EXPECT_EQ(handleMouseClick(m, at(3, 8)).selected, 10);
 }
 

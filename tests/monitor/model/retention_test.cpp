@@ -33,7 +33,7 @@ std::set<std::string> jobsWithData(const Model& m) {
   for (const auto& entry : m.points) ids.insert(entry.first.JobID);
   for (const auto& entry : m.events) ids.insert(entry.first);
   for (const auto& entry : m.lastSeq) ids.insert(entry.first);
-  for (const auto& entry : m.chartedAt) ids.insert(entry.first);
+  for (const auto& entry : m.retention.chartedAt) ids.insert(entry.first);
   return ids;
 }
 

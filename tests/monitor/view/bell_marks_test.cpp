@@ -19,7 +19,7 @@ TEST(BellMarks, StatusBarSaysBellWhileOn) {
   l.lower = rect{0, 0, 120, 10};
   const std::string off = plainLines(renderStatusBar(m, l))[1];
   EXPECT_EQ(off.find("bell"), std::string::npos);
-  m.bell = true;
+  m.bell.on = true;
   const std::string on = plainLines(renderStatusBar(m, l))[1];
   EXPECT_NE(on.find("mode: sqlite · bell · refresh – ago"), std::string::npos) << on;
 }

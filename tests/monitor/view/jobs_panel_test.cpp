@@ -95,7 +95,7 @@ TEST(JobsPanelList, ScrollsTheLeastThatShowsTheSelectedBlockWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model m = withJobs(numbered(100), c.selected);
-    m.jobsScroll = c.scroll;
+    m.scroll.jobs = c.scroll;
     const std::string panel = renderJobs(m, rect{0, 0, 40, 32});
     const std::vector<std::string> rows = innerRows(panel);
     ASSERT_EQ(rows.size(), 30u);
