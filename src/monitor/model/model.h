@@ -19,6 +19,7 @@
 #include "monitor/model/job_filter_state.h"
 #include "monitor/model/job_watch.h"
 #include "monitor/model/log_follow_state.h"
+#include "monitor/model/lower_search_state.h"
 #include "monitor/model/notify_command.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
@@ -120,6 +121,7 @@ struct Model {
   // when there is none.
   std::shared_ptr<SignalCommand> notifyCommand;
   LogFollow follow;
+  LowerSearch search;
   JobFilter filter;
 
   // Where "now" comes from; tests pin it so ages and stamps are exact.

@@ -12,6 +12,7 @@
 #include "monitor/model/keys.h"
 #include "monitor/model/layout.h"
 #include "monitor/model/log_follow.h"
+#include "monitor/model/lower_search.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
 #include "monitor/series/append_capped.h"
@@ -47,6 +48,7 @@ Model applyMouse(Model m, const tui::MouseMsg& msg) {
 // (acceptsTypedText); anywhere else each character acts as its own key.
 std::pair<Model, Cmd> applyTyped(Model m, std::string_view text) {
   if (m.filter.open) return {typeIntoFilter(std::move(m), text), Cmd{}};
+  if (m.search.open) return {typeIntoSearch(std::move(m), text), Cmd{}};
   std::vector<Cmd> cmds;
   for (std::size_t pos = 0; pos < text.size() && !m.quit;) {
     const std::size_t size = DecodeRune(text, pos).size;
@@ -75,6 +77,8 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
           return {std::move(m), std::move(next)};
         } else if constexpr (std::is_same_v<T, logTailMsg>) {
           return {applyLogTail(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, logFollowMsg>) {
+          return {applyFollow(std::move(m), v), Cmd{}};
         } else if constexpr (std::is_same_v<T, notifyCommandMsg>) {
           if (v.Failed) ++m.warnings;
           return {std::move(m), Cmd{}};
@@ -90,6 +94,7 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
         } else if constexpr (std::is_same_v<T, tui::TypedTextMsg>) {
           return applyTyped(std::move(m), v.text);
         } else if constexpr (std::is_same_v<T, tui::PasteMsg>) {
+          if (m.search.open) return {pasteIntoSearch(std::move(m), v.text), Cmd{}};
           return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
           if (v.unanswered) {
@@ -124,7 +129,7 @@ Cmd Init(const Model& m) {
 }
 
 bool acceptsTypedText(const Model& m) {
-  return m.filter.open;
+  return m.filter.open || m.search.open;
 }
 
 std::pair<Model, Cmd> Update(Model m, Msg msg) {
