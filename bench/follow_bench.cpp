@@ -51,6 +51,7 @@ void tick(monitor::Model& m) {
 void followGrowingLog(benchmark::State& state) {
   const std::string home = DataDir() + "/follow-10MBps";
   std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
   std::string logPath;
   if (Status s = MakeFollowHome(home, logPath); !s) {
     state.SkipWithError(s.error().message().c_str());

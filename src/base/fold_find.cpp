@@ -13,10 +13,14 @@ namespace {
 // A code point in lower case; an invalid byte stands as itself, offset past
 // every code point so that it never equals one.
 char32_t folded(std::string_view s, std::size_t pos, std::size_t& size) {
+  const auto byte = static_cast<unsigned char>(s[pos]);
+  if (byte < 0x80) {
+    size = 1;
+    return byte >= 'A' && byte <= 'Z' ? byte + 32 : byte;
+  }
   const DecodedRune d = DecodeRune(s, pos);
   size = d.size;
   if (d.rune == kInvalidRune) return 0x110000 + static_cast<unsigned char>(s[pos]);
-  if (d.rune < 0x80) return d.rune >= 'A' && d.rune <= 'Z' ? d.rune + 32 : d.rune;
   return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.rune)));
 }
 
@@ -38,11 +42,24 @@ std::size_t matchAt(std::string_view hay, std::size_t pos, const std::u32string&
   return at - pos;
 }
 
+// Whether a match can start at this byte: the first code point's letters
+// in either case, or any code point that is not ASCII (a few of them fold
+// to an ASCII letter, as the Kelvin sign does to "k").
+bool mayStart(unsigned char byte, char32_t first) {
+  if (byte >= 0x80) return true;
+  return (byte >= 'A' && byte <= 'Z' ? byte + 32u : byte) == first;
+}
+
 template <class Found>
 void scan(std::string_view hay, std::string_view needle, Found&& found) {
   if (needle.empty()) return;
   const std::u32string want = foldAll(needle);
   for (std::size_t pos = 0; pos < hay.size();) {
+    const auto byte = static_cast<unsigned char>(hay[pos]);
+    if (!mayStart(byte, want.front())) {
+      ++pos;
+      continue;
+    }
     if (const std::size_t n = matchAt(hay, pos, want); n > 0) {
       if (!found(pos, pos + n)) return;
       pos += n;
