@@ -58,6 +58,13 @@ TEST(LogPaneView, FollowedLinesInReadOrderWithTheUnfinishedLineLast) {
   EXPECT_EQ(drawn.find("\x1b[2mepoch"), std::string::npos);
 }
 
+TEST(LogPaneView, ControlBytesAndInvalidUTF8InAFollowedLineShowAsSymbols) {
+  Model m = followed();
+  m.follow.partialErr.clear();
+  m.follow.lines = {{LogStream::out, false, std::string("a\0b\xff\x1b[2Jc", 9)}};
+  EXPECT_EQ(plain::innerRows(renderLower(m, pane))[0].rfind("[stdout] a␀b�␛[2Jc ", 0), 0u);
+}
+
 TEST(LogPaneView, SearchLineMatchesAndCounter) {
   Model m = followed();
   m.focus = focus::focusLower;
