@@ -19,6 +19,8 @@ inline constexpr const char* mirrorTail = "tail/mirror_1GB_vs_1MB";
 inline constexpr const char* logTail = "tail/log_1GB_vs_1MB";
 inline constexpr const char* unchangedFrame = "tui/encode_unchanged_frame";
 inline constexpr const char* oneLineFrame = "tui/encode_one_changed_line";
+inline constexpr const char* followGrowingLog = "follow/pass_following_10MBps_log_vs_idle";
+inline constexpr const char* searchFrame = "view/frame_search_10000_log_lines_vs_200_points";
 inline constexpr const char* bytesPerPanel = "tui/bytes_per_refresh_by_panel";
 
 }  // namespace orvik::bench::names

@@ -145,6 +145,14 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   }
   out.push_back(atMost("resident memory per stored point",
                        counter(r, memoryPerPoint, "bytes_per_point"), "B", 64));
+  // Twice the idle budget, measured side by side: a pass, its follow read
+  // of at most LogTailBytes per file, and a frame, beside the idle pass and
+  // frame.
+  out.push_back(atMost("tick following a log at 10 MB/s ÷ idle tick",
+                       counter(r, followGrowingLog, "ratio"), "×", 2));
+  // The frame budget: at most 3 × the 200-point frame.
+  out.push_back(atMost("frame searching 10 000 log lines ÷ 200-point frame",
+                       counter(r, searchFrame, "ratio"), "×", 3));
   out.push_back(atMost("mirror tail read, 1 GB ÷ 1 MB", counter(r, mirrorTail, "ratio"), "×", 1.2));
   out.push_back(atMost("log tail read, 1 GB ÷ 1 MB", counter(r, logTail, "ratio"), "×", 1.2));
   out.push_back(

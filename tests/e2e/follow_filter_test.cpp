@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,69 @@ TEST(E2EFollow, TheLogPaneFollowsAGrowingLog) {
   // "f" again: the pane is a snapshot once more.
   ASSERT_TRUE(tm->Type("f"));
   ASSERT_TRUE(tm->WaitForTextGone(" · follow"));
+
+  tm.reset();
+  EXPECT_EQ(service->Stop(), 0) << service->Log();
+}
+
+// The last complete line of a file, or empty.
+std::string lastLine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::string last;
+  while (std::getline(in, line)) {
+    if (!in.eof()) last = line;
+  }
+  return last;
+}
+
+// The lowest non-blank line of the pane, without trailing blanks.
+std::string bottomLine(const std::vector<std::string>& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    std::string l = *it;
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    if (!l.empty()) return l;
+  }
+  return "";
+}
+
+TEST(E2EFollow, TheMainJobsNewestStdoutLineShowsAtTheBottom) {
+  orvik::testing::TempDir dir("orvik-e2e");
+  const std::string home = dir.Join("home");
+  auto service = StartDemoService(home, 2, dir.Join("demo.log"));
+  ASSERT_TRUE(service);
+  std::string id;
+  for (const ListedJob& j : ExpectedJobList(home)) {
+    if (j.name == "gpt2-small-pretrain") id = j.id;
+  }
+  ASSERT_FALSE(id.empty()) << "the demo's main job";
+  const std::string out = home + "/logs/" + id + ".out";
+
+  auto tm = StartMonitor(home, 160, 48);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitForText("Jobs ("));
+  ASSERT_TRUE(tm->Type("/gpt2-small-pretrain"));
+  ASSERT_TRUE(tm->Keys({"Enter"}));
+  ASSERT_TRUE(tm->WaitForText("sel: " + id));
+  ASSERT_TRUE(tm->Type("lf"));
+  const std::string title = "Logs · " + id;
+  ASSERT_TRUE(tm->WaitForText("╭─ " + title + " · follow ─"));
+
+  // The bottom row is the newest line the job wrote to stdout, however many
+  // stderr lines its log holds; and again once the job has written more.
+  std::string first;
+  ASSERT_TRUE(tm->WaitUntil("the newest stdout line at the bottom", [&](const Screen& s) {
+    const std::string bottom = bottomLine(PaneLines(s, title));
+    const std::string want = "[stdout] " + lastLine(out);
+    if (bottom != want.substr(0, bottom.size()) || bottom.size() < 20) return false;
+    first = bottom;
+    return true;
+  }));
+  ASSERT_TRUE(tm->WaitUntil("a newer stdout line at the bottom", [&](const Screen& s) {
+    const std::string bottom = bottomLine(PaneLines(s, title));
+    const std::string want = "[stdout] " + lastLine(out);
+    return bottom != first && bottom.size() >= 20 && bottom == want.substr(0, bottom.size());
+  }));
 
   tm.reset();
   EXPECT_EQ(service->Stop(), 0) << service->Log();

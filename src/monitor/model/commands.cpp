@@ -60,6 +60,30 @@ Cmd logTailCmd(const Model& m) {
   });
 }
 
+Cmd logFollowCmd(const Model& m) {
+  auto job = m.selectedJob();
+  if (!job) return Cmd{};
+  // The cursors belong to the job being followed; another job starts anew.
+  const bool same = m.follow.job == job->JobID;
+  logFollowMsg out{
+      m.gen, job->JobID, same ? m.follow.out : LogCursor{}, same ? m.follow.err : LogCursor{}, {}};
+  std::string stdoutPath = resolvePath(m.cfg, job->StdoutPath);
+  std::string stderrPath = resolvePath(m.cfg, job->StderrPath);
+  const std::int64_t byteLimit = m.cfg.LogTailBytes;
+  const std::int64_t lineLimit = m.cfg.LogTailLines;
+  std::shared_ptr<DataAccess> data = m.data;
+
+  return Cmd::Task([out = std::move(out), data = std::move(data),
+                    stdoutPath = std::move(stdoutPath), stderrPath = std::move(stderrPath),
+                    byteLimit, lineLimit]() mutable -> Msg {
+    if (data != nullptr) {
+      out.Logs =
+          data->FollowLogs(stdoutPath, stderrPath, out.FromOut, out.FromErr, byteLimit, lineLimit);
+    }
+    return out;
+  });
+}
+
 Cmd quitCmd() {
   return Cmd::Quit();
 }

@@ -19,6 +19,11 @@ Cmd tickCmd(const Model& m);
 // delivers a logTailMsg; the empty command when no job is selected.
 Cmd logTailCmd(const Model& m);
 
+// Reads what the selected job's logs gained since the follow cursors (their
+// tails when following starts anew) and delivers a logFollowMsg; the empty
+// command when no job is selected.
+Cmd logFollowCmd(const Model& m);
+
 // Ends the program loop.
 Cmd quitCmd();
 

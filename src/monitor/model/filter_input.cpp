@@ -16,21 +16,8 @@ bool printable(char32_t r) {
   return r != kInvalidRune && r >= 0x20 && r != 0x7f && !(r >= 0x80 && r < 0xa0);
 }
 
-// A typed character arrives as its own text, one code point; key names
-// ("up", "tab", "alt+x") are longer.
-bool typedCharacter(std::string_view k) {
-  if (k.empty()) return false;
-  const DecodedRune d = DecodeRune(k, 0);
-  return d.size == k.size() && printable(d.rune);
-}
-
 void append(Model& m, std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedRune d = DecodeRune(text, pos);
-    if (m.filter.query.size() + d.size > filterQueryLimit) break;
-    if (printable(d.rune)) m.filter.query.append(text.substr(pos, d.size));
-    pos += d.size;
-  }
+  appendPrintable(m.filter.query, text);
 }
 
 // Applies an edit of the filter and keeps the generation rules: a changed
@@ -47,6 +34,21 @@ void edit(Model& m, Edit&& change) {
 }
 
 }  // namespace
+
+bool typedCharacter(std::string_view k) {
+  if (k.empty()) return false;
+  const DecodedRune d = DecodeRune(k, 0);
+  return d.size == k.size() && printable(d.rune);
+}
+
+void appendPrintable(std::string& query, std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const DecodedRune d = DecodeRune(text, pos);
+    if (query.size() + d.size > filterQueryLimit) break;
+    if (printable(d.rune)) query.append(text.substr(pos, d.size));
+    pos += d.size;
+  }
+}
 
 std::string printableText(std::string_view s) {
   std::string out;

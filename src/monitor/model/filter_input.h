@@ -34,6 +34,14 @@ void clearFilter(Model& m);
 // first line break.
 Model pasteIntoFilter(Model m, std::string_view text);
 
+// A typed character arrives as its own text, one printable code point; key
+// names ("up", "tab", "alt+x") are longer.
+bool typedCharacter(std::string_view key);
+
+// Appends the printable characters of text to a typed query, as long as it
+// stays within filterQueryLimit bytes.
+void appendPrintable(std::string& query, std::string_view text);
+
 // The printable characters of s: control characters (C0, DEL, C1) and
 // invalid UTF-8 bytes never reach the query, and so never the terminal.
 std::string printableText(std::string_view s);

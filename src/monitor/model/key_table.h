@@ -20,6 +20,9 @@ namespace orvik::monitor {
 enum class keyScope {
   dashboard,   // while the help overlay is hidden
   everywhere,  // also while the help overlay is shown
+  lowerPane,   // while the help overlay is hidden and the focus is on a lower
+               // pane that can be searched; there it wins over a dashboard
+               // binding of the same key
   mouse,       // not a key: a help line for a mouse action, handled in mouse.h
 };
 
@@ -41,7 +44,11 @@ struct keyBinding {
 // Every binding, in the order of the help overlay.
 const std::vector<keyBinding>& keyBindings();
 
-// The binding the key text triggers, or null.
+// The binding the key text triggers outside a searchable lower pane, or
+// null.
 const keyBinding* bindingFor(std::string_view key);
+
+// The binding the key text triggers in the model's state, or null.
+const keyBinding* bindingFor(const Model& m, std::string_view key);
 
 }  // namespace orvik::monitor

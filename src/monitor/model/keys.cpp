@@ -1,5 +1,6 @@
 #include "monitor/model/keys.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "monitor/model/job_filter.h"
 #include "monitor/model/key_table.h"
 #include "monitor/model/log_follow.h"
+#include "monitor/model/lower_scroll.h"
+#include "monitor/model/lower_search.h"
 
 namespace orvik::monitor {
 
@@ -67,12 +70,6 @@ std::pair<Model, Cmd> quit(Model m) {
   return {std::move(m), quitCmd()};
 }
 
-std::pair<Model, Cmd> openLogs(Model m) {
-  auto [next, tail] = toggleLogs(std::move(m));
-  if (tail) ++next.follow.reads;
-  return {std::move(next), std::move(tail)};
-}
-
 void toggleHelp(Model& m) {
   m.help = !m.help;
 }
@@ -105,7 +102,7 @@ const std::vector<keyBinding>& keyBindings() {
       {{"+", "=", "pgup"}, "+/-/pgup/pgdn", "zoom x", dashboard, zoomIn},
       {{"-", "_", "pgdown"}, "", "", dashboard, zoomOut},
       {{"t"}, "t", "return to live tail", dashboard, act<resetLiveTail>},
-      {{"l"}, "l", "toggle log tail", dashboard, openLogs},
+      {{"l"}, "l", "toggle log tail", dashboard, toggleLogs},
       {{"e"}, "e", "toggle event table", dashboard, act<toggleEvents>},
       {{"s"}, "s", "toggle slowest-runs table", dashboard, act<toggleSlowest>},
       {{}, "mouse wheel", "zoom chart under pointer", mouse},
@@ -113,28 +110,48 @@ const std::vector<keyBinding>& keyBindings() {
       {{"?"}, "?", "toggle this help", everywhere, act<toggleHelp>},
       {{"q", "ctrl+c"}, "q or ctrl+c", "quit", everywhere, quit},
       {{"b"}, "b", "toggle bell on job end", dashboard, act<toggleBell>, true},
-      {{"f"}, "f", "follow log tail", dashboard, act<toggleFollow>},
+      {{"f"}, "f", "follow log tail", dashboard, toggleFollow},
       {{"/"}, "/", "filter jobs", dashboard, act<openFilter>},
       {{"m"}, "m", "smoothing off/0.6/0.9", dashboard, modeKey<smoothingKey>},
       {{"L"}, "L", "log y axis (focused chart)", dashboard, modeKey<logAxisKey>},
       {{"a"}, "a", "x axis: step/time/clock", dashboard, modeKey<xAxisKey>},
       {{"esc"}, "esc", "clear the kept filter", dashboard, act<clearKeptFilter>},
+      {{"/"}, "/ (lower pane)", "search log/events", lowerPane, act<openSearch>},
+      {{"n"}, "n / N", "next/previous match", dashboard, act<nextMatch>},
+      {{"N"}, "", "", dashboard, act<previousMatch>},
   };
   return table;
 }
 
-const keyBinding* bindingFor(std::string_view key) {
+namespace {
+
+const keyBinding* findBinding(std::string_view key, bool inLowerPane) {
+  const keyBinding* found = nullptr;
   for (const keyBinding& b : keyBindings()) {
-    for (std::string_view k : b.keys) {
-      if (k == key) return &b;
+    if (std::find(b.keys.begin(), b.keys.end(), key) == b.keys.end()) continue;
+    if (b.scope == keyScope::lowerPane) {
+      if (inLowerPane) return &b;
+    } else if (found == nullptr) {
+      found = &b;
     }
   }
-  return nullptr;
+  return found;
+}
+
+}  // namespace
+
+const keyBinding* bindingFor(std::string_view key) {
+  return findBinding(key, false);
+}
+
+const keyBinding* bindingFor(const Model& m, std::string_view key) {
+  return findBinding(key, lowerSearchable(m));
 }
 
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
   if (m.filter.open) return handleFilterKey(std::move(m), key);
-  const keyBinding* b = bindingFor(key.Text());
+  if (m.search.open) return handleSearchKey(std::move(m), key);
+  const keyBinding* b = bindingFor(m, key.Text());
   // While help is shown only the bindings meant for it act; the overlay
   // covers the dashboard, so keys meant for that go nowhere.
   if (b == nullptr || b->action == nullptr || (m.help && b->scope != keyScope::everywhere)) {
@@ -146,6 +163,7 @@ std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
 std::pair<Model, Cmd> toggleLogs(Model m) {
   m.showLogs = !m.showLogs;
   m.lowerScroll = 0;
+  m.search = LowerSearch{};
   if (!m.showLogs) {
     m.logLoading = false;
     return {std::move(m), Cmd{}};
@@ -178,7 +196,11 @@ void moveUp(Model& m) {
       if (m.chartFocus > 0) --m.chartFocus;
       break;
     case focus::focusLower:
-      ++m.lowerScroll;
+      // While following, the scroll stops where the view does, so that
+      // being scrolled back always means the view moved off the newest line.
+      if (!following(m) || m.lowerScroll < lowerMaxScroll(m, static_cast<int>(logPaneCount(m)))) {
+        ++m.lowerScroll;
+      }
       break;
   }
 }
@@ -197,6 +219,10 @@ void moveDown(Model& m) {
       if (m.chartFocus < static_cast<int>(m.metrics.size()) - 1) ++m.chartFocus;
       break;
     case focus::focusLower:
+      if (following(m)) {
+        m.lowerScroll =
+            std::min(m.lowerScroll, lowerMaxScroll(m, static_cast<int>(logPaneCount(m))));
+      }
       if (m.lowerScroll > 0) --m.lowerScroll;
       break;
   }
@@ -211,6 +237,7 @@ void togglePinSelected(Model& m) {
 
 void toggleEvents(Model& m) {
   m.showEvents = !m.showEvents;
+  m.search = LowerSearch{};
   if (m.showEvents) {
     m.showLogs = false;
     m.showSlowest = false;
@@ -220,6 +247,7 @@ void toggleEvents(Model& m) {
 
 void toggleSlowest(Model& m) {
   m.showSlowest = !m.showSlowest;
+  m.search = LowerSearch{};
   if (m.showSlowest) {
     m.showEvents = false;
     m.showLogs = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "monitor/records/log_stream.h"
 #include "monitor/records/records.h"
 #include "tui/command.h"
 #include "tui/message.h"
@@ -34,13 +35,23 @@ struct logTailMsg {
   std::optional<Error> Err;
 };
 
+// What a read of a followed job's logs found, tagged with the generation
+// and the cursors it was asked with.
+struct logFollowMsg {
+  std::int64_t Gen = 0;
+  std::string JobID;
+  LogCursor FromOut;
+  LogCursor FromErr;
+  FollowedLogs Logs;
+};
+
 // A run of the notification command was asked for; Failed when it could
 // not start and that has not been counted yet.
 struct notifyCommandMsg {
   bool Failed = false;
 };
 
-using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, notifyCommandMsg>;
+using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg>;
 using Cmd = tui::Cmd<Msg>;
 
 }  // namespace orvik::monitor

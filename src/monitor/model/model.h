@@ -20,6 +20,7 @@
 #include "monitor/model/job_filter_state.h"
 #include "monitor/model/list_scroll.h"
 #include "monitor/model/log_follow_state.h"
+#include "monitor/model/lower_search_state.h"
 #include "monitor/model/retention_stamps.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
@@ -108,6 +109,7 @@ struct Model {
   bool quit = false;
   Bell bell;
   LogFollow follow;
+  LowerSearch search;
   JobFilter filter;
 
   // Where "now" comes from; tests pin it so ages and stamps are exact.

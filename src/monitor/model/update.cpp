@@ -13,6 +13,7 @@
 #include "monitor/model/keys.h"
 #include "monitor/model/layout.h"
 #include "monitor/model/log_follow.h"
+#include "monitor/model/lower_search.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
 #include "monitor/series/append_capped.h"
@@ -56,6 +57,10 @@ std::pair<Model, Cmd> applyTyped(Model m, std::string_view text) {
       m = typeIntoFilter(std::move(m), text.substr(pos));
       break;
     }
+    if (m.search.open) {
+      m = typeIntoSearch(std::move(m), text.substr(pos));
+      break;
+    }
     const std::size_t size = DecodeRune(text, pos).size;
     const std::string ch(text.substr(pos, size));
     pos += size;
@@ -84,6 +89,8 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
           return {std::move(m), std::move(next)};
         } else if constexpr (std::is_same_v<T, logTailMsg>) {
           return {applyLogTail(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, logFollowMsg>) {
+          return {applyFollow(std::move(m), v), Cmd{}};
         } else if constexpr (std::is_same_v<T, notifyCommandMsg>) {
           if (v.Failed) ++m.warnings;
           return {std::move(m), Cmd{}};
@@ -99,6 +106,7 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
         } else if constexpr (std::is_same_v<T, tui::TypedTextMsg>) {
           return applyTyped(std::move(m), v.text);
         } else if constexpr (std::is_same_v<T, tui::PasteMsg>) {
+          if (m.search.open) return {pasteIntoSearch(std::move(m), v.text), Cmd{}};
           return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
           if (v.unanswered) {

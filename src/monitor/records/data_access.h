@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/deadline.h"
+#include "monitor/records/log_stream.h"
 #include "monitor/records/records.h"
 
 namespace orvik::monitor {
@@ -33,6 +34,12 @@ class DataAccess {
   // the state home).
   virtual JobLogs ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
                            std::int64_t byteLimit, std::int64_t lineLimit) = 0;
+
+  // The log follower: what each log gained since its cursor, at most the
+  // last byteLimit bytes and lineLimit lines of it per log.
+  virtual FollowedLogs FollowLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                                  const LogCursor& out, const LogCursor& err,
+                                  std::int64_t byteLimit, std::int64_t lineLimit) = 0;
 
  protected:
   DataAccess() = default;

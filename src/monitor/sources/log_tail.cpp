@@ -3,14 +3,13 @@
 
 #include "monitor/sources/log_tail.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <system_error>
 
 #include "monitor/sources/regular_file.h"
+#include "monitor/sources/terminal_line.h"
 
 namespace orvik::monitor {
 
@@ -18,6 +17,14 @@ namespace {
 
 Error systemError(int err) {
   return Error(std::error_code(err, std::generic_category()).message());
+}
+
+// The lines as the log pane shows them.
+std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (const std::string& l : lines) out.emplace_back(terminalLine(l));
+  return out;
 }
 
 }  // namespace
@@ -30,25 +37,14 @@ LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_
     if (!file.missing()) tail.Err = Error(file.reason());
     return tail;
   }
-  const int fd = file.fd();
 
   const std::int64_t size = std::max<std::int64_t>(0, file.size());
   const std::int64_t start = std::max<std::int64_t>(0, size - std::max<std::int64_t>(0, byteLimit));
-  std::string block(static_cast<std::size_t>(size - start), '\0');
-  std::size_t got = 0;
-  while (got < block.size()) {
-    const ssize_t n = ::pread(fd, block.data() + got, block.size() - got,
-                              static_cast<off_t>(start + static_cast<std::int64_t>(got)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      tail.Err = systemError(errno);
-      return tail;
-    }
-    // A file cut short since its size was read just yields fewer bytes.
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  std::string block;
+  if (const int err = file.readFrom(start, block); err != 0) {
+    tail.Err = systemError(err);
+    return tail;
   }
-  block.resize(got);
 
   std::string_view text(block);
   if (start > 0) {
@@ -96,7 +92,7 @@ JobLogs ReadJobLogs(const std::string& stdoutPath, const std::string& stderrPath
     if (!logs.Err.empty()) logs.Err += "; ";
     logs.Err += "stderr: " + err.Err->message();
   }
-  logs.Lines = combineTails(out.Lines, err.Lines);
+  logs.Lines = combineTails(shownLines(out.Lines), shownLines(err.Lines));
   return logs;
 }
 

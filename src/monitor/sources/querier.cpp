@@ -14,6 +14,7 @@
 #include "json/json.h"
 #include "monitor/series/series_store.h"
 #include "monitor/sources/log_activity.h"
+#include "monitor/sources/log_chunk.h"
 #include "monitor/sources/log_tail.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/queries.h"
@@ -191,6 +192,13 @@ RefreshResult Querier::Refresh(Deadline deadline, const RefreshRequest& req) {
 JobLogs Querier::ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
                           std::int64_t byteLimit, std::int64_t lineLimit) {
   return ReadJobLogs(stdoutPath, stderrPath, byteLimit, lineLimit);
+}
+
+FollowedLogs Querier::FollowLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                                 const LogCursor& out, const LogCursor& err, std::int64_t byteLimit,
+                                 std::int64_t lineLimit) {
+  return {ReadLogChunk(stdoutPath, out, byteLimit, lineLimit),
+          ReadLogChunk(stderrPath, err, byteLimit, lineLimit)};
 }
 
 RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {

@@ -40,6 +40,9 @@ class Querier final : public DataAccess {
   // so it works after Close as well.
   JobLogs ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
                    std::int64_t byteLimit, std::int64_t lineLimit) override;
+  FollowedLogs FollowLogs(const std::string& stdoutPath, const std::string& stderrPath,
+                          const LogCursor& out, const LogCursor& err, std::int64_t byteLimit,
+                          std::int64_t lineLimit) override;
 
   const Config& config() const { return cfg_; }
 

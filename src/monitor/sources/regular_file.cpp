@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -38,10 +39,27 @@ RegularFile::RegularFile(const std::string& path) {
   }
   fd_ = fd;
   size_ = opened.st_size;
+  dev_ = static_cast<std::uint64_t>(opened.st_dev);
+  ino_ = static_cast<std::uint64_t>(opened.st_ino);
 }
 
 RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+int RegularFile::readFrom(std::int64_t start, std::string& out) const {
+  out.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, size_ - start)), '\0');
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got,
+                              static_cast<off_t>(start + static_cast<std::int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return 0;
 }
 
 std::string RegularFile::reason() const {

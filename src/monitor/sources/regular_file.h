@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvik::monitor {
 
@@ -24,6 +25,14 @@ class RegularFile {
   int fd() const { return fd_; }
   // The size when the file was opened.
   std::int64_t size() const { return size_; }
+  // The file's identity, so that a reader can tell a file put in its place.
+  std::uint64_t dev() const { return dev_; }
+  std::uint64_t ino() const { return ino_; }
+
+  // The bytes from `start` up to the size the file had when opened, read
+  // with positioned reads; a file cut short meanwhile just gives fewer. 0, or
+  // the errno of a failed read.
+  int readFrom(std::int64_t start, std::string& out) const;
 
   // Nothing exists at the path (or the path is empty).
   bool missing() const { return err_ == ENOENT; }
@@ -35,6 +44,8 @@ class RegularFile {
   int fd_ = -1;
   int err_ = 0;  // an errno value; 0 with no descriptor means not regular
   std::int64_t size_ = 0;
+  std::uint64_t dev_ = 0;
+  std::uint64_t ino_ = 0;
 };
 
 }  // namespace orvik::monitor

@@ -10,6 +10,7 @@
 #include "monitor/view/colors.h"
 #include "monitor/view/jobs_panel.h"
 #include "monitor/view/panel.h"
+#include "monitor/view/query_input_line.h"
 #include "monitor/view/scroll_mark.h"
 #include "monitor/view/text.h"
 #include "tui/style.h"
@@ -18,30 +19,8 @@
 
 namespace orvik::monitor {
 
-namespace {
-
-// s without leading grapheme clusters until it fits in w columns.
-std::string keepEnd(const std::string& s, int w) {
-  std::string_view rest = s;
-  while (!rest.empty() && tui::Width(rest) > w) {
-    tui::TextScanner scan(rest);
-    const tui::TextToken t = scan.Next();
-    rest.remove_prefix(t.end > 0 ? t.end : rest.size());
-  }
-  return std::string(rest);
-}
-
-}  // namespace
-
 std::string filterInputLine(const Model& m, int innerW) {
-  if (innerW <= 0) return "";
-  // The query holds printable characters only; safeText is the second
-  // guard between typed text and the terminal.
-  std::string text = "/" + safeText(m.filter.query);
-  if (m.filter.open) text += "█";
-  text = keepEnd(text, innerW);
-  const tui::Style style = m.filter.open ? tui::Style().Bold() : tui::Style().Faint();
-  return style.Render(fillLine(text, innerW));
+  return queryInputLine(m.filter.query, m.filter.open, innerW);
 }
 
 std::string renderFilteredJobs(const Model& m, const rect& r) {

@@ -8,7 +8,8 @@
 
 namespace orvik::monitor {
 
-// "follow", or "follow paused" while the pane is scrolled back.
+// "follow", or "follow paused" while the pane is scrolled back off its
+// newest line.
 std::string followLabel(const Model& m);
 
 }  // namespace orvik::monitor

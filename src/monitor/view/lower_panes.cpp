@@ -10,11 +10,16 @@
 #include <optional>
 
 #include "json/json.h"
+#include "monitor/model/log_follow.h"
+#include "monitor/model/lower_scroll.h"
+#include "monitor/model/lower_search.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/header.h"
 #include "monitor/view/log_follow_label.h"
 #include "monitor/view/pad_right.h"
 #include "monitor/view/panel.h"
+#include "monitor/view/query_input_line.h"
+#include "monitor/view/search_marks.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
@@ -58,6 +63,26 @@ std::string runtimeText(const JobSummary& j) {
 
 std::string renderLogs(const Model& m, const rect& r);
 
+// The matches of the lower pane's search, with the counter added to the
+// pane's title.
+struct Found {
+  std::vector<std::size_t> lines;
+  int current = -1;
+  bool isCurrent(std::size_t line) const {
+    return current >= 0 && static_cast<std::size_t>(current) < lines.size() &&
+           lines[static_cast<std::size_t>(current)] == line;
+  }
+};
+
+Found findMatches(const Model& m, std::string& title) {
+  Found f;
+  if (m.search.query.empty()) return f;
+  f.lines = lowerMatches(m);
+  f.current = m.search.current;
+  title += matchCounter(m.search.query, f.current, f.lines.size());
+  return f;
+}
+
 // The index range [start, end) of count lines that renderScrollPane shows.
 std::pair<std::size_t, std::size_t> scrollWindow(const Model& m, std::size_t count, const rect& r);
 
@@ -85,7 +110,8 @@ std::string renderEvents(const Model& m, const rect& r) {
   const std::vector<Event> none;
   const auto it = m.events.find(id);
   const std::vector<Event>& events = it == m.events.end() ? none : it->second;
-  const std::string title = fmt::format("Events · {} ({})", safeText(id), events.size());
+  std::string title = fmt::format("Events · {} ({})", safeText(id), events.size());
+  const Found found = findMatches(m, title);
   // Only the rows the pane shows are formatted: the table holds up to
   // EventLimit events, the pane a screenful.
   const int w = r.w - 2;
@@ -93,7 +119,13 @@ std::string renderEvents(const Model& m, const rect& r) {
   const auto [start, end] = scrollWindow(m, n, r);
   const std::vector<Event> shown(events.begin() + static_cast<std::ptrdiff_t>(start),
                                  events.begin() + static_cast<std::ptrdiff_t>(end));
-  return framePane(m, title, eventLines(shown, w), r);
+  std::vector<std::string> lines = eventLines(shown, w);
+  if (!m.search.query.empty()) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      lines[i] = markMatches(lines[i], m.search.query, found.isCurrent(start + i));
+    }
+  }
+  return framePane(m, title, lines, r);
 }
 
 std::vector<std::string> eventLines(const std::vector<Event>& events, int w) {
@@ -127,21 +159,31 @@ std::string renderLogs(const Model& m, const rect& r) {
   const std::string id = m.selectedJobID();
   std::string title = "Logs · " + safeText(id);
   if (m.follow.on) title += " · " + followLabel(m);
-  std::vector<std::string> lines;
   if (m.logTailJob != id) {
     // The tail on hand belongs to the previously selected job.
     title += " (loading…)";
   } else {
-    lines.reserve(m.logTail.size());
-    for (const std::string& l : m.logTail) lines.push_back(safeText(l));
     if (m.logLoading) title += " (loading…)";
     if (!m.logTailErr.empty()) title += " · " + safeText(m.logTailErr);
   }
-  return renderScrollPane(m, title, lines, r);
+  const Found found = findMatches(m, title);
+  // Only the lines the pane shows are drawn: following keeps up to
+  // followLineLimit of them.
+  const auto [start, end] = scrollWindow(m, logPaneCount(m), r);
+  std::vector<std::string> lines;
+  lines.reserve(end - start);
+  for (std::size_t i = start; i < end; ++i) {
+    const LogPaneLine l = logPaneLine(m, i);
+    std::string text = safeText(l.text);
+    if (!m.search.query.empty()) text = markMatches(text, m.search.query, found.isCurrent(i));
+    if (l.notice) text = tui::Style().Faint().Render(text);
+    lines.push_back(std::string(l.mark) + text);
+  }
+  return framePane(m, title, lines, r);
 }
 
 std::pair<std::size_t, std::size_t> scrollWindow(const Model& m, std::size_t count, const rect& r) {
-  const int visible = r.h - 2 > 0 ? r.h - 2 : 1;
+  const int visible = lowerRows(m, r);
   const int n = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
   int start = n - visible;
   const int scroll = std::clamp(m.lowerScroll, 0, std::max(start, 0));
@@ -175,6 +217,11 @@ std::string framePane(const Model& m, std::string_view title, const std::vector<
       if (i > 0) content += "\n";
       content += fillLine(shown[i], innerW);
     }
+  }
+  if (m.search.open) {
+    // The input takes the last inner row; the rows above hold the lines.
+    content =
+        padToHeight(content, lowerRows(m, r)) + "\n" + queryInputLine(m.search.query, true, innerW);
   }
   return panelBox(r, styledTitle(title, themeOf(m)), content);
 }

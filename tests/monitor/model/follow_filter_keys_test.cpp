@@ -70,12 +70,14 @@ TEST(NewKeys, EveryFocusHelpAndNoJobs) {
          m.follow.reads = 1;
        },
        Cmd::Kind::Task},
-      {"FollowOff", both(logsOpen, [](Model& m) { m.follow.on = true; }), "f",
-       [](Model& m) { m.follow.on = false; }},
+      {"FollowOffReadsTheTailOnce", both(logsOpen, [](Model& m) { m.follow.on = true; }), "f",
+       [](Model& m) { m.follow.on = false; }, Cmd::Kind::Task},
       {"FollowWithNoJobsReadsNothing", both(logsOpen, noJobs), "f",
        [](Model& m) { m.follow.on = true; }},
       {"HelpSwallowsFollow", both(logsOpen, helpShown), "f", none},
-      {"FilterOpens", none, "/",
+      // With the event pane closed: in the focused event or log pane "/"
+      // searches that pane instead (lower_search_test.cpp).
+      {"FilterOpens", [](Model& m) { m.showEvents = false; }, "/",
        [](Model& m) {
          m.filter.open = true;
          m.filter.shown = {0, 1, 2};

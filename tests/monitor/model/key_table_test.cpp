@@ -57,12 +57,24 @@ TEST(KeyTable, TheReadmeListsExactlyTheTablesKeys) {
 }
 
 TEST(KeyTable, EveryKeyHasOneBindingAndEveryBindingAHelpLineOrAPredecessor) {
+  // A key has one binding, and may have a second one for the searchable
+  // lower pane, which wins there.
   std::set<std::string> seen;
+  std::set<std::string> seenInLowerPane;
+  Model inLowerPane = New(Config{}, nullptr);
+  inLowerPane.focus = focus::focusLower;
+  inLowerPane.showLogs = true;
   const keyBinding* previous = nullptr;
   for (const keyBinding& b : keyBindings()) {
+    const bool lower = b.scope == keyScope::lowerPane;
     for (std::string_view k : b.keys) {
-      EXPECT_TRUE(seen.emplace(k).second) << k << " is bound twice";
-      EXPECT_EQ(bindingFor(k), &b);
+      EXPECT_TRUE((lower ? seenInLowerPane : seen).emplace(k).second) << k << " is bound twice";
+      if (lower) {
+        EXPECT_EQ(bindingFor(inLowerPane, k), &b);
+        EXPECT_NE(bindingFor(k), &b) << "outside the lower pane " << k << " keeps its binding";
+      } else {
+        EXPECT_EQ(bindingFor(k), &b);
+      }
     }
     if (b.scope == keyScope::mouse) {
       EXPECT_TRUE(b.keys.empty());

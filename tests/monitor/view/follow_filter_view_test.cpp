@@ -88,6 +88,8 @@ TEST(FollowView, LogTitleAndStatusBarSayFollow) {
   EXPECT_NE(status().find(" · follow · refresh "), std::string::npos);
 
   m.lowerScroll = 2;
+  EXPECT_EQ(title().rfind("╭─ Logs · alpha · follow ─", 0), 0u) << "one line: nothing moved";
+  m.logTail = {"step 1", "step 2", "step 3"};
   EXPECT_EQ(title().rfind("╭─ Logs · alpha · follow paused ─", 0), 0u);
   EXPECT_NE(status().find(" · follow paused · "), std::string::npos);
 }
