@@ -12,6 +12,7 @@
 #include "monitor/model/layout.h"
 #include "monitor/model/model_builders.h"
 #include "monitor/model/mouse.h"
+#include "monitor/model/update.h"
 
 namespace orvik::monitor {
 namespace {
@@ -81,6 +82,21 @@ TEST(ZoomKeys, UpAndDownPageThroughEveryMetricAndZoomPanAndModesAct) {
   EXPECT_EQ(m.modes.smoothing, 1);
   EXPECT_EQ(m.modes.axis, chartAxis::sinceStart);
   EXPECT_EQ(m.modes.otherAxes[0].views.count("m4"), 1u) << "zoom and pan stored a window";
+}
+
+// The chart shown alone says nothing of where the grid is scrolled: back on
+// the grid it shows what the same keys would have shown without "z".
+TEST(ZoomKeys, TheGridScrollsAfterwardsAsIfTheZoomNeverHappened) {
+  auto update = [](Model m, const std::vector<std::string>& keys) {
+    for (const auto& k : keys) m = Update(std::move(m), Msg{tui::KeyMsg{k}}).first;
+    return m;
+  };
+  Model start = sixMetrics(110, 30);  // a grid of two charts, one above the other
+  start.focus = focus::focusCharts;
+  const Model zoomed = update(start, {"z", "down", "down", "down", "z"});
+  const Model plain = update(start, {"down", "down", "down"});
+  ASSERT_EQ(zoomed.chartFocus, 3);
+  EXPECT_EQ(computeLayout(zoomed).charts, computeLayout(plain).charts);
 }
 
 TEST(ZoomLayout, TheChartAndItsTableTakeTheWholeBody) {
