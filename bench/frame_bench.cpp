@@ -43,14 +43,14 @@ void framesWithModes(benchmark::State& state) {
   FixedClock clock;
   const monitor::Model plain = frameModel(20000, clock);
   monitor::Model modes = plain;
-  modes.transforms = std::make_shared<monitor::SeriesTransformCache>();
-  modes.smoothing = 1;
-  modes.logMetrics.insert(modes.metrics.at(static_cast<std::size_t>(modes.chartFocus)));
+  modes.modes.transforms = std::make_shared<monitor::SeriesTransformCache>();
+  modes.modes.smoothing = 1;
+  modes.modes.logMetrics.insert(modes.metrics.at(static_cast<std::size_t>(modes.chartFocus)));
   benchmark::DoNotOptimize(monitor::View(modes));
   RunPaired(
       state, [&] { benchmark::DoNotOptimize(monitor::View(modes)); },
       [&] { benchmark::DoNotOptimize(monitor::View(plain)); });
-  state.counters["transforms"] = static_cast<double>(modes.transforms->Builds());
+  state.counters["transforms"] = static_cast<double>(modes.modes.transforms->Builds());
 }
 
 // The log pane instead of the events: 400 lines of the selected job.

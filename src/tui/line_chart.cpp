@@ -151,11 +151,24 @@ void LineChart::buildLabels() {
   if (graphH_ > 0) {
     yLabels_.assign(static_cast<std::size_t>(graphH_), std::string());
     int index = 0;
-    for (int r = 0; r < graphH_; r += opts_.yStep) {
-      const double v = graphH_ == 1 ? minY_ : labelValue(minY_, maxY_, r, graphH_ - 1);
+    auto place = [&](int rowFromTop, double v) {
       std::string text = singleLine(opts_.yFormatter(index++, v));
       labelWidth_ = std::max(labelWidth_, Width(text));
-      yLabels_[static_cast<std::size_t>(graphH_ - 1 - r)] = std::move(text);
+      yLabels_[static_cast<std::size_t>(rowFromTop)] = std::move(text);
+    };
+    if (opts_.yTicks.empty()) {
+      for (int r = 0; r < graphH_; r += opts_.yStep) {
+        place(graphH_ - 1 - r, graphH_ == 1 ? minY_ : labelValue(minY_, maxY_, r, graphH_ - 1));
+      }
+    } else {
+      const int dotsH = graphH_ * kDotsPerCellY;
+      for (const double v : opts_.yTicks) {
+        if (!(std::min(minY_, maxY_) <= v && v <= std::max(minY_, maxY_))) continue;
+        const double dy = scale(v, maxY_, minY_, dotsH - 1);
+        if (!std::isfinite(dy)) continue;
+        const int row = roundToDot(dy, dotsH) / kDotsPerCellY;
+        if (yLabels_[static_cast<std::size_t>(row)].empty()) place(row, v);
+      }
     }
   }
   graphW_ = w_ - (labelWidth_ + 1);

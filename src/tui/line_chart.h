@@ -27,6 +27,10 @@ struct LineChartOptions {
   // An X label about every xStep columns, a Y label every yStep rows counted
   // up from the X axis. Values below 1 count as 1.
   int xStep = 1, yStep = 1;
+  // When not empty, Y labels sit only on the rows that draw these values
+  // (those inside the range), instead of every yStep rows; a value whose row
+  // already holds a label is skipped.
+  std::vector<double> yTicks;
   // Called with the label's ordinal and the data value at its column or row.
   // When unset, values are printed with "%g".
   std::function<std::string(int index, double value)> xFormatter, yFormatter;

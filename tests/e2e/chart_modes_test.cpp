@@ -56,7 +56,7 @@ TEST_F(E2EChartModes, SmoothingLogAxisAndTimeAxes) {
   // 0, which the axis leaves out and counts; the other charts stay linear.
   ASSERT_TRUE(tm_->Keys({"L"}));
   ASSERT_TRUE(waitFor("log axis", [](const ChartText& t) {
-    return std::regex_search(t.title, std::regex("smooth 0\\.9  [0-9]+ ≤0 hidden"));
+    return std::regex_search(t.title, std::regex("smooth 0\\.9  log  [0-9]+ ≤0 hidden"));
   }));
   EXPECT_FALSE(std::regex_search(chartText(tm_->last(), "loss")->title, std::regex("≤0 hidden")));
 

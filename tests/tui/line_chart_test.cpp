@@ -168,6 +168,25 @@ TEST(LineChartTest, FiveColumnLabelsPutThePlotAtColumnSix) {
   EXPECT_EQ(top, "12345│⠁             ");
 }
 
+// Ticks put each label on the row where its value is drawn; values outside
+// the range and values whose row is taken get none.
+TEST(LineChartTest, YTicksLabelTheRowsTheirValuesAreDrawnOn) {
+  LineChartOptions o;
+  o.yFormatter = [](int, double v) { return fmt::format("{:g}", v); };
+  o.yTicks = {-1, 0, 1, 1.1, 2, 3, 4};
+  LineChart chart(8, 7, 0, 1, 0, 3.5, o);  // 5 rows of 4 dots each
+  chart.DrawAxes();
+  for (const double y : {0.0, 1.0, 2.0, 3.0}) chart.DrawLine(0, y, 0, y, kRed);
+  EXPECT_EQ(stripSgr(chart.View()),
+            "3│⡀     \n"
+            " │      \n"
+            "2│⠁     \n"
+            "1│⠄     \n"
+            "0│⡀     \n"
+            " └──────\n"
+            "  0 0.4 ");
+}
+
 TEST(LineChartTest, OverlappingXLabelsAreLeftOut) {
   LineChartOptions o = intLabels(2);
   o.xFormatter = [](int i, double) { return fmt::format("<{}>", i); };

@@ -7,36 +7,15 @@ namespace orvik::monitor {
 
 namespace {
 
-void cycleSmoothing(Model& m) {
-  m.smoothing = (m.smoothing + 1) % smoothingLevels;
-}
-
 void toggleLogFocused(Model& m) {
   if (m.chartFocus < 0 || m.chartFocus >= static_cast<int>(m.metrics.size())) return;
-  const std::string& metric = m.metrics[static_cast<std::size_t>(m.chartFocus)];
-  if (m.logMetrics.erase(metric) == 0) m.logMetrics.insert(metric);
-}
-
-// Windows and crosshairs are x values of one axis; each axis keeps its own,
-// so switching back returns to the window left there.
-void cycleAxis(Model& m) {
-  const auto from = static_cast<std::size_t>(m.axis);
-  const auto to = (from + 1) % chartAxisCount;
-  m.otherAxes[from] = axisWindows{std::move(m.views), std::move(m.crosshair)};
-  m.views = std::move(m.otherAxes[to].views);
-  m.crosshair = std::move(m.otherAxes[to].crosshair);
-  m.otherAxes[to] = axisWindows{};
-  m.axis = static_cast<chartAxis>(to);
+  m.modes.toggleLog(m.metrics[static_cast<std::size_t>(m.chartFocus)]);
 }
 
 }  // namespace
 
 SeriesMode chartMode(const Model& m, const std::string& metric) {
-  SeriesMode mode;
-  mode.smoothing = m.smoothing;
-  mode.axis = m.axis;
-  mode.log = !m.logMetrics.empty() && m.logMetrics.contains(metric);
-  return mode;
+  return m.modes.modeOf(metric);
 }
 
 chartSeriesRef chartSeries(const Model& m, const std::string& jobID, const std::string& metric) {
@@ -45,22 +24,22 @@ chartSeriesRef chartSeries(const Model& m, const std::string& jobID, const std::
   const auto it = m.points.find(key);
   if (it == m.points.end()) return out;
   const SeriesMode mode = chartMode(m, metric);
-  if (mode.Off() || m.transforms == nullptr) {
+  if (mode.Off() || m.modes.transforms == nullptr) {
     out.shown = &it->second;
     return out;
   }
-  out.transformed = m.transforms->Get(key, it->second, mode, m.cfg.GapFactor);
+  out.transformed = m.modes.transforms->Get(key, it->second, mode, m.cfg.GapFactor);
   out.shown = &out.transformed->shown;
   return out;
 }
 
 bool handleChartModeKey(Model& m, const std::string& key) {
   if (key == "m") {
-    cycleSmoothing(m);
+    m.modes.cycleSmoothing();
   } else if (key == "L") {
     toggleLogFocused(m);
   } else if (key == "a") {
-    cycleAxis(m);
+    m.modes.cycleAxis(m.views, m.crosshair);
   } else {
     return false;
   }
@@ -68,7 +47,7 @@ bool handleChartModeKey(Model& m, const std::string& key) {
 }
 
 void forgetOtherAxes(Model& m) {
-  for (axisWindows& w : m.otherAxes) w = axisWindows{};
+  m.modes.forgetOtherAxes();
 }
 
 }  // namespace orvik::monitor

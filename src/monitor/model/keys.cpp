@@ -79,8 +79,23 @@ void focusNext(Model& m) {
 void focusBack(Model& m) {
   cycleFocus(m, -1);
 }
-void clearKeptFilter(Model& m) {
-  if (m.filter.active()) clearFilter(m);
+// A zoomed chart is the innermost view, so esc leaves it first; the next esc
+// clears the kept filter.
+void escape(Model& m) {
+  if (m.modes.zoomed) {
+    m.modes.zoomed = false;
+  } else if (m.filter.active()) {
+    clearFilter(m);
+  }
+}
+// The chart shown alone is the one the keys act on.
+void toggleZoom(Model& m) {
+  if (m.modes.zoomed) {
+    m.modes.zoomed = false;
+  } else if (!m.metrics.empty()) {
+    m.modes.zoomed = true;
+    m.focus = focus::focusCharts;
+  }
 }
 
 constexpr char smoothingKey[] = "m";
@@ -115,10 +130,11 @@ const std::vector<keyBinding>& keyBindings() {
       {{"m"}, "m", "smoothing off/0.6/0.9", dashboard, modeKey<smoothingKey>},
       {{"L"}, "L", "log y axis (focused chart)", dashboard, modeKey<logAxisKey>},
       {{"a"}, "a", "x axis: step/time/clock", dashboard, modeKey<xAxisKey>},
-      {{"esc"}, "esc", "clear the kept filter", dashboard, act<clearKeptFilter>},
+      {{"esc"}, "esc", "clear the kept filter", dashboard, act<escape>},
       {{"/"}, "/ (lower pane)", "search log/events", lowerPane, act<openSearch>},
       {{"n"}, "n / N", "next/previous match", dashboard, act<nextMatch>},
       {{"N"}, "", "", dashboard, act<previousMatch>},
+      {{"z"}, "z", "focused chart alone", dashboard, act<toggleZoom>},
   };
   return table;
 }

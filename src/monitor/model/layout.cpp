@@ -1,7 +1,9 @@
 #include "monitor/model/layout.h"
 
 #include <algorithm>
+#include <cstddef>
 
+#include "monitor/model/palette.h"
 #include "monitor/model/scroll.h"
 
 namespace orvik::monitor {
@@ -14,6 +16,10 @@ int ceilDiv(int a, int b) {
 
 // The narrow variant of the body row: jobs on top, one column of charts below.
 layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, int width);
+
+// The body given to the focused chart alone, its table under it: a header
+// row and a row per job the chart draws.
+layout zoomInto(const Model& m, layout l);
 
 }  // namespace
 
@@ -49,6 +55,7 @@ layout computeLayout(const Model& m) {
   const int bodyH = bodyBottom - bodyTop;
   l.body = {0, bodyTop, width, bodyH};
 
+  if (m.modes.zoomed && !m.metrics.empty() && bodyH > 0) return zoomInto(m, std::move(l));
   if (width < narrowBelowW) return collapseToNarrow(m, std::move(l), bodyTop, bodyBottom, width);
 
   const int available = width - 2 * panelGap;
@@ -106,6 +113,29 @@ layout collapseToNarrow(const Model& m, layout l, int bodyTop, int bodyBottom, i
     l.charts = chartRects(m, l.chartsArea, 1);
   }
   l.metrics = {};
+  return l;
+}
+
+layout zoomInto(const Model& m, layout l) {
+  const int n = static_cast<int>(m.metrics.size());
+  const int bodyH = l.body.h;
+  const int jobs = static_cast<int>(
+      visibleOverlayJobs(m, m.metrics[static_cast<std::size_t>(clamp(m.chartFocus, 0, n - 1))])
+          .size());
+  int tableH = jobs > 0 ? 1 + jobs : 0;
+  tableH = std::min(tableH, bodyH - std::min(bodyH, zoomChartMinH));
+  // A header without a row says nothing.
+  if (tableH < 2) tableH = 0;
+  l.zoomed = true;
+  l.chartsArea = l.body;
+  chartRect cr;
+  cr.x = l.body.x;
+  cr.y = l.body.y;
+  cr.w = l.body.w;
+  cr.h = bodyH - tableH;
+  cr.metric = clamp(m.chartFocus, 0, n - 1);
+  l.charts = {cr};
+  if (tableH > 0) l.zoomTable = {l.body.x, l.body.y + cr.h, l.body.w, tableH};
   return l;
 }
 

@@ -19,9 +19,13 @@ struct layout {
   rect metrics;  // empty in the narrow layout
   std::vector<chartRect> charts;
   rect chartsArea;
+  // The table under the chart shown alone ("z"); empty otherwise.
+  rect zoomTable;
   rect lower;
   int statusY = 0;
   bool narrow = false;
+  // The focused chart is shown alone.
+  bool zoomed = false;
 };
 
 inline constexpr int headerH = 6;
@@ -42,7 +46,12 @@ inline constexpr int twoChartColumnsW = 84;
 
 // The layout for the model's size and metric count; every rectangle is empty
 // before the first window size and on a terminal below the minimum size.
+// While the focused chart is shown alone, it and its table take the whole
+// body: the jobs and metrics panels are empty.
 layout computeLayout(const Model& m);
+
+// The least height of the chart shown alone before its table gives up rows.
+inline constexpr int zoomChartMinH = 8;
 
 // The chart cells of an area, filled row by row in metric order. When not
 // every metric fits, the grid's rows scroll from Model::scroll.charts by the

@@ -2,7 +2,6 @@
 // The dashboard's whole state. The model is a value: Update works on a copy
 // and returns it changed; commands never touch it.
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,12 +9,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "config/config.h"
 #include "monitor/model/bell_state.h"
+#include "monitor/model/chart_mode_state.h"
 #include "monitor/model/chart_plot.h"
 #include "monitor/model/job_filter_state.h"
 #include "monitor/model/list_scroll.h"
@@ -24,8 +23,6 @@
 #include "monitor/model/retention_stamps.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
-#include "monitor/series/series_transform.h"
-#include "monitor/series/series_transform_cache.h"
 #include "monitor/series/stored_series.h"
 
 namespace orvik::monitor {
@@ -33,19 +30,6 @@ namespace orvik::monitor {
 // Which panel the up and down keys act on.
 enum class focus : int { focusJobs = 0, focusCharts = 1, focusLower = 2 };
 inline constexpr int focusCount = 3;
-
-// Manual chart windows ([min x, max x]) and crosshair positions, keyed by
-// metric name so that they stay with their chart when metrics sort in
-// ahead of it.
-using chartViews = std::unordered_map<std::string, std::pair<double, double>>;
-using chartCrosshairs = std::unordered_map<std::string, double>;
-
-// The chart windows and crosshairs of one x axis, kept while another axis is
-// shown.
-struct axisWindows {
-  chartViews views;
-  chartCrosshairs crosshair;
-};
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
@@ -83,12 +67,8 @@ struct Model {
   bool liveTail = true;
   chartViews views;
   chartCrosshairs crosshair;
-  // How charts show their series (chart_modes.h); all off in a new model.
-  int smoothing = 0;
-  chartAxis axis = chartAxis::step;
-  std::unordered_set<std::string> logMetrics;
-  std::array<axisWindows, chartAxisCount> otherAxes;
-  std::shared_ptr<SeriesTransformCache> transforms = std::make_shared<SeriesTransformCache>();
+  // How charts show their series (chart_modes.h).
+  ChartModes modes;
   enum focus focus = focus::focusJobs;
   bool showEvents = true;
   bool showLogs = false;

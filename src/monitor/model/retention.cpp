@@ -40,8 +40,8 @@ void dropDepartedJobs(Model& m) {
                 [&](const auto& entry) { return drop.contains(entry.first); });
   if (m.points.size() != seriesBefore) {
     rebuildMetrics(m);
-    if (m.transforms)
-      m.transforms->Retain([&](const SeriesKey& k) { return m.points.contains(k); });
+    if (m.modes.transforms)
+      m.modes.transforms->Retain([&](const SeriesKey& k) { return m.points.contains(k); });
   }
 }
 

@@ -131,7 +131,8 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
 void keepScroll(Model& m) {
   const layout l = computeLayout(m);
   if (!l.jobs.empty()) m.scroll.jobs = jobsTop(m, l.jobs);
-  if (!l.charts.empty()) m.scroll.charts = l.charts.front().metric;
+  // The chart shown alone says nothing of where the grid is scrolled.
+  if (!l.charts.empty() && !m.modes.zoomed) m.scroll.charts = l.charts.front().metric;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "monitor/view/compact_fmt.h"
 
@@ -25,6 +27,9 @@ constexpr long long year = 365 * day;
 // "1h05m" rather than "12m37s".
 constexpr double minutesFrom = clockSecondsBelow;
 constexpr double hoursFrom = 2 * day;
+
+// Powers of ten up to this exponent read best in full.
+constexpr double decadesInFull = 4;
 
 // How far before the data's start (0) a label may fall and still read as the
 // start: the automatic window's margin is a twentieth of the span.
@@ -100,6 +105,42 @@ chartLabels labelsFor(const SeriesMode& mode, double minX, double maxX) {
   }
   if (mode.log) out.y = [](double v) { return compactFmt(std::pow(10.0, v)); };
   return out;
+}
+
+std::string decadeLabel(double k) {
+  if (0 <= k && k <= decadesInFull) return fmt::format("{}", std::llround(std::pow(10.0, k)));
+  return fmt::format("1e{}", std::llround(k));
+}
+
+std::vector<double> decadeTicks(double minY, double maxY, int h) {
+  std::vector<double> out;
+  if (!std::isfinite(minY) || !std::isfinite(maxY) || maxY - minY < 1) return out;
+  const double first = std::ceil(minY);
+  const double last = std::floor(maxY);
+  // As many labels as the evenly spaced ones: one every h / 4 plot rows.
+  const int rows = std::max(h - 2, 1);
+  const int step = std::max(h / 4, 1);
+  const double room = (rows + step - 1) / step;
+  const double least = std::ceil((last - first + 1) / room);
+  // Every 1, 2, 5, 10, 20, 50 ... decades: steps that read as round.
+  double every = 1;
+  for (double scale = 1; every < least; scale *= 10) {
+    for (const double f : {1.0, 2.0, 5.0}) {
+      every = f * scale;
+      if (every >= least) break;
+    }
+  }
+  for (double k = first; k <= last; ++k) {
+    if (std::fmod(k, every) == 0) out.push_back(k);
+  }
+  return out;
+}
+
+void labelDecades(chartLabels& labels, double minY, double maxY, int h) {
+  std::vector<double> ticks = decadeTicks(minY, maxY, h);
+  if (ticks.empty()) return;
+  labels.yTicks = std::move(ticks);
+  labels.y = decadeLabel;
 }
 
 }  // namespace orvik::monitor

@@ -3,6 +3,7 @@
 // the values themselves on a log-10 axis.
 
 #include <string>
+#include <vector>
 
 #include "monitor/series/series_transform.h"
 #include "monitor/view/charts.h"
@@ -27,5 +28,19 @@ std::string clockLabel(double epochSeconds, clockForm form);
 // minutes or hours on long windows; the wall clock adds the date to windows
 // longer than a day and the year to those longer than a year.
 chartLabels labelsFor(const SeriesMode& mode, double minX, double maxX);
+
+// 10 to the power k as a log axis labels it: "1" to "10000" in full, other
+// powers as "1e-3" or "1e5".
+std::string decadeLabel(double k);
+
+// The powers of ten inside [minY, maxY] (log-10 values): every one, or every
+// 2, 5, 10, 20 ... decades so that no more of them are labelled than evenly
+// spaced labels would be on a canvas h rows high; none when the range spans
+// less than a decade.
+std::vector<double> decadeTicks(double minY, double maxY, int h);
+
+// Puts the y labels of a log axis over [minY, maxY] on its decades, when the
+// range spans one; otherwise they stay evenly spaced.
+void labelDecades(chartLabels& labels, double minY, double maxY, int h);
 
 }  // namespace orvik::monitor

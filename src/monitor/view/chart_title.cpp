@@ -24,18 +24,12 @@ namespace {
 // has no time for.
 std::string modeNotes(const Model& m, const std::string& metric, const SeriesMode& mode,
                       const std::vector<drawJob>& draw) {
-  std::int64_t nonPositive = 0;
-  std::int64_t untimed = 0;
-  for (const drawJob& dj : draw) {
-    const chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
-    if (ref.transformed == nullptr) continue;
-    nonPositive += ref.transformed->nonPositive;
-    untimed += ref.transformed->untimed;
-  }
+  const leftOutCounts left = leftOutByModes(m, metric, draw);
   std::string out;
   if (mode.smoothing > 0) out += fmt::format("  smooth {:g}", smoothingWeight(mode.smoothing));
-  if (mode.log && nonPositive > 0) out += fmt::format("  {} ≤0 hidden", nonPositive);
-  if (untimed > 0) out += fmt::format("  {} untimed", untimed);
+  if (mode.log) out += "  log";
+  if (mode.log && left.nonPositive > 0) out += fmt::format("  {} ≤0 hidden", left.nonPositive);
+  if (left.untimed > 0) out += fmt::format("  {} untimed", left.untimed);
   return tui::Style().Faint().Render(out);
 }
 
@@ -49,15 +43,31 @@ std::optional<std::string> readoutValue(const Model& m, const std::string& jobID
   for (std::size_t i = pts.size(); i-- > 0;) {
     if (!(minX <= pts[i].X && pts[i].X <= maxX)) continue;
     if (ref.transformed == nullptr) return compactFmt(pts[i].Y);
-    const TransformedSeries& t = *ref.transformed;
-    std::string out = compactFmt(t.rawValue[i]);
-    if (m.smoothing > 0) out += " (" + compactFmt(t.shownValue[i]) + ")";
-    return out;
+    return readoutText(m, ref.transformed->rawValue[i], ref.transformed->shownValue[i]);
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::string readoutText(const Model& m, double raw, double smoothed) {
+  std::string out = compactFmt(raw);
+  if (m.modes.smoothing > 0) out += " (" + compactFmt(smoothed) + ")";
+  return out;
+}
+
+leftOutCounts leftOutByModes(const Model& m, const std::string& metric,
+                             const std::vector<drawJob>& draw) {
+  leftOutCounts out;
+  for (const drawJob& dj : draw) {
+    const chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    if (ref.shown != nullptr) out.shown += static_cast<std::int64_t>(ref.shown->size());
+    if (ref.transformed == nullptr) continue;
+    out.nonPositive += ref.transformed->nonPositive;
+    out.untimed += ref.transformed->untimed;
+  }
+  return out;
+}
 
 std::string chartTitle(const Model& m, const std::string& metric, const std::vector<drawJob>& draw,
                        int hidden, double minX, double maxX, int width) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -106,21 +107,6 @@ void yRange::finish(chartDomainResult& out) const {
     out.minY = lo;
     out.maxY = hi;
   }
-}
-
-// The point closest in X to target, the earliest on a tie; null for none.
-const Point* nearestIn(const seriesPts& s, double target) {
-  const Point* best = nullptr;
-  double bestDist = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const Point& p = s.at(i);
-    const double d = std::fabs(p.X - target);
-    if (best == nullptr || d < bestDist) {
-      best = &p;
-      bestDist = d;
-    }
-  }
-  return best;
 }
 
 const Point* nearestIn(const std::vector<Point>& pts, double target) {
@@ -281,33 +267,26 @@ std::string renderCharts(const Model& m, const layout& l) {
   return padToHeight(grid, l.chartsArea.h);
 }
 
-namespace {
-
-// Everything a chart is drawn from, found once for drawing and for finding
-// where its plotting area lies.
-struct chartPlan {
-  std::string metric;
-  chartJobs jobs;
-  std::optional<xWindow> window;
-  chartDomainResult dom;
-  SeriesMode mode;
-  std::vector<seriesPts> faint;
-};
-
 chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots) {
   chartPlan p;
   p.metric = metricAt(m, cr.metric);
   p.jobs = chartDrawJobs(m, p.metric, slots);
+  p.mode = chartMode(m, p.metric);
+  if (p.mode.log) {
+    const leftOutCounts left = leftOutByModes(m, p.metric, p.jobs.draw);
+    if (left.shown == 0) p.allNonPositive = left.nonPositive;
+  }
   std::optional<autoDomain> walked = autoChartDomain(m, cr.metric, p.jobs.draw, p.metric);
   p.window = walked ? walked->window : metricWindow(m, cr.metric);
   if (!p.window) return p;
   p.dom = walked ? std::move(walked->domain)
                  : chartDomain(m, p.jobs.draw, p.metric, p.window->min, p.window->max);
-  p.mode = chartMode(m, p.metric);
   if (p.mode.smoothing > 0)
     p.faint = faintLines(p.dom, p.window->min, p.window->max, m.cfg.GapFactor);
   return p;
 }
+
+namespace {
 
 // Below this there is no room for labels, axes and a plot of any use.
 bool roomForPlot(const chartRect& cr) {
@@ -319,8 +298,11 @@ bool roomForPlot(const chartRect& cr) {
 tui::LineChart planCanvas(const chartPlan& p, const chartRect& cr) {
   const double minX = p.window->min;
   const double maxX = p.window->max;
-  return newChart(cr.w - 2, cr.h - 2, minX, maxX, p.dom.minY, p.dom.maxY,
-                  p.mode.Off() ? chartLabels{} : labelsFor(p.mode, minX, maxX));
+  const int w = cr.w - 2;
+  const int h = cr.h - 2;
+  chartLabels labels = p.mode.Off() ? chartLabels{} : labelsFor(p.mode, minX, maxX);
+  if (p.mode.log) labelDecades(labels, p.dom.minY, p.dom.maxY, h);
+  return newChart(w, h, minX, maxX, p.dom.minY, p.dom.maxY, labels);
 }
 
 }  // namespace
@@ -328,7 +310,7 @@ tui::LineChart planCanvas(const chartPlan& p, const chartRect& cr) {
 std::optional<plotSpan> chartPlot(const Model& m, const chartRect& cr) {
   if (cr.w <= 0 || !roomForPlot(cr)) return std::nullopt;
   const chartPlan p = planChart(m, cr, slotMap{});
-  if (!p.window) return std::nullopt;
+  if (!p.window || p.allNonPositive > 0) return std::nullopt;
   const tui::LineChart canvas = planCanvas(p, cr);
   // The cell's border, the y labels and the axis line come first.
   return plotSpan{cr.x + 1 + canvas.LabelWidth() + 1, canvas.GraphWidth()};
@@ -336,20 +318,32 @@ std::optional<plotSpan> chartPlot(const Model& m, const chartRect& cr) {
 
 std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots) {
   if (cr.w <= 0) return "";
-  chartPlan p = planChart(m, cr, slots);
+  return drawChart(m, cr, planChart(m, cr, slots));
+}
+
+std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
+                      std::string_view footer) {
+  if (cr.w <= 0) return "";
   const std::string& metric = p.metric;
 
-  if (!p.window) {
+  // A log axis that can draw none of the values says so, rather than
+  // pretending there are none.
+  const std::int64_t allNonPositive = p.allNonPositive;
+  if (!p.window || allNonPositive > 0) {
     const std::string title = focusMark(m, cr) + chartTitle(m, metric, {}, 0, 0, 0, cr.w);
-    const std::string msg = tui::Style().Faint().Render("no data for " + safeText(metric));
-    return panelBox(cr, title, fillLine(msg, std::max(cr.w - 2, 1)));
+    const std::string text =
+        allNonPositive > 0
+            ? fmt::format("all {} values ≤ 0: not shown on a log axis", allNonPositive)
+            : "no data for " + safeText(metric);
+    const std::string msg = tui::Style().Faint().Render(text);
+    return panelBox(cr, title, fillLine(msg, std::max(cr.w - 2, 1)), footer);
   }
   const double minX = p.window->min;
   const double maxX = p.window->max;
 
   const std::string title =
       focusMark(m, cr) + chartTitle(m, metric, p.jobs.draw, p.jobs.hidden, minX, maxX, cr.w);
-  if (!roomForPlot(cr)) return panelBox(cr, title, "");
+  if (!roomForPlot(cr)) return panelBox(cr, title, "", footer);
 
   const chartDomainResult& dom = p.dom;
   tui::LineChart canvas = planCanvas(p, cr);
@@ -386,7 +380,7 @@ std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slot
     }
   }
 
-  return panelBox(cr, title, canvas.View());
+  return panelBox(cr, title, canvas.View(), footer);
 }
 
 chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots) {
@@ -527,6 +521,7 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
   };
   opts.xFormatter = formatter(labels.x);
   opts.yFormatter = formatter(labels.y);
+  opts.yTicks = labels.yTicks;
   opts.axisStyle = grey;
   opts.labelStyle = grey;
   opts.lineStyle = grey;
@@ -561,6 +556,20 @@ void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const 
     const Point& b = i + 1 < seg.size() ? *seg[i + 1] : a;
     c.DrawLine(a.X, a.Y, b.X, b.Y, style);
   }
+}
+
+const Point* nearestIn(const seriesPts& s, double target) {
+  const Point* best = nullptr;
+  double bestDist = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const Point& p = s.at(i);
+    const double d = std::fabs(p.X - target);
+    if (best == nullptr || d < bestDist) {
+      best = &p;
+      bestDist = d;
+    }
+  }
+  return best;
 }
 
 std::optional<Point> nearestPoint(const std::vector<Point>& pts, double target) {

@@ -2,10 +2,12 @@
 // The chart panel: one boxed braille line chart per chart cell of the layout,
 // each showing one metric with one coloured line per job.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,11 +66,33 @@ struct chartDomainResult {
   std::vector<seriesPts> series;
 };
 
+// Everything a chart is drawn from, found once for drawing and for finding
+// where its plotting area lies.
+struct chartPlan {
+  std::string metric;
+  chartJobs jobs;
+  // nullopt when the chart has no window: nothing to draw.
+  std::optional<xWindow> window;
+  chartDomainResult dom;
+  SeriesMode mode;
+  // On a log axis that can draw none of the drawn jobs' values: how many
+  // there are; 0 otherwise.
+  std::int64_t allNonPositive = 0;
+  // The faint raw lines beneath smoothed ones.
+  std::vector<seriesPts> faint;
+};
+
+// The plan of the chart in cell cr.
+chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots);
+
 // The whole chart area: l.chartsArea.h lines.
 std::string renderCharts(const Model& m, const layout& l);
 
 // One boxed chart: cr.h lines of cr.w columns.
 std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots);
+// The same from the chart's plan, with a footer in the bottom border.
+std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
+                      std::string_view footer = {});
 
 // Where the chart in cell cr draws its plotting area: after the cell's
 // border, its y labels (as wide as the widest) and the axis line; nullopt
@@ -104,6 +128,9 @@ std::vector<Point> filteredPoints(const Model& m, const std::string& jobID,
 struct chartLabels {
   std::function<std::string(double)> x;
   std::function<std::string(double)> y;
+  // The y values to label instead of one every few rows (a log axis's
+  // decades); empty for the evenly spaced labels.
+  std::vector<double> yTicks;
 };
 
 // A w x h canvas over the given ranges with grey axes and compact labels.
@@ -117,6 +144,10 @@ void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, dou
 
 // Lines between consecutive points and a dot on the last one.
 void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style);
+
+// The visible point closest in X to target, the earliest on a tie; null
+// when there is none. The crosshair marks it.
+const Point* nearestIn(const seriesPts& s, double target);
 
 // The point closest in X to target, the earliest on a tie.
 std::optional<Point> nearestPoint(const std::vector<Point>& pts, double target);

@@ -13,6 +13,7 @@
 #include "monitor/view/panel.h"
 #include "monitor/view/status_bar.h"
 #include "monitor/view/text.h"
+#include "monitor/view/zoom_chart.h"
 #include "tui/blocks.h"
 
 namespace orvik::monitor {
@@ -63,7 +64,12 @@ std::string render(const Model& m) {
   const std::string header = renderSummaryHeader(m, l.header);
 
   std::string jobsPane, metricsPane, chartPane, lowerPane;
-  if (m.help) {
+  // The focused chart alone takes the whole body, also under the help.
+  const bool zoomed = l.zoomed && !m.jobs.empty();
+  if (zoomed) {
+    chartPane = renderZoom(m, l);
+    lowerPane = m.help ? renderHelp(m, l.lower) : renderLower(m, l.lower);
+  } else if (m.help) {
     jobsPane = renderJobs(m, l.jobs);
     lowerPane = renderHelp(m, l.lower);
   } else if (!m.jobs.empty()) {
@@ -77,8 +83,9 @@ std::string render(const Model& m) {
 
   const std::string status = renderStatusBar(m, l);
 
-  std::string body = l.narrow ? tui::JoinVertical({jobsPane, "", chartPane})
-                              : tui::JoinHorizontal({jobsPane, " ", metricsPane, " ", chartPane});
+  std::string body = zoomed     ? chartPane
+                     : l.narrow ? tui::JoinVertical({jobsPane, "", chartPane})
+                                : tui::JoinHorizontal({jobsPane, " ", metricsPane, " ", chartPane});
   body = padToHeight(body, l.body.h);
 
   // Each block takes exactly its layout rows, even when its text is empty (a

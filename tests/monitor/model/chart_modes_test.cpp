@@ -49,17 +49,17 @@ TEST(ChartModeKeys, SmoothingCyclesOffLightStrong) {
   Model m = twoCharts();
   for (int i = 0; i < 4; ++i) {
     m = press(std::move(m), {"m"});
-    seen.push_back(m.smoothing);
+    seen.push_back(m.modes.smoothing);
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
   EXPECT_EQ(chartMode(m, "acc").smoothing, 1);
-  EXPECT_EQ(press(twoCharts(), {"?", "m"}).smoothing, 0) << "help swallows the key";
-  EXPECT_EQ(press(twoCharts(), {"M"}).smoothing, 0);
+  EXPECT_EQ(press(twoCharts(), {"?", "m"}).modes.smoothing, 0) << "help swallows the key";
+  EXPECT_EQ(press(twoCharts(), {"M"}).modes.smoothing, 0);
 }
 
 TEST(ChartModeKeys, LogAxisBelongsToTheFocusedMetricAndOutlivesLiveTail) {
   Model m = press(twoCharts(), {"L"});
-  EXPECT_EQ(m.logMetrics, (std::unordered_set<std::string>{"loss"}));
+  EXPECT_EQ(m.modes.logMetrics, (std::unordered_set<std::string>{"loss"}));
   EXPECT_TRUE(chartMode(m, "loss").log);
   EXPECT_FALSE(chartMode(m, "acc").log);
 
@@ -71,12 +71,12 @@ TEST(ChartModeKeys, LogAxisBelongsToTheFocusedMetricAndOutlivesLiveTail) {
   m.metrics = {"aaa", "acc", "loss"};
   EXPECT_TRUE(chartMode(m, "loss").log);
   m = press(std::move(m), {"L"});
-  EXPECT_EQ(m.logMetrics, (std::unordered_set<std::string>{"loss", "acc"}));
+  EXPECT_EQ(m.modes.logMetrics, (std::unordered_set<std::string>{"loss", "acc"}));
   m.chartFocus = 2;
-  EXPECT_TRUE(press(std::move(m), {"L"}).logMetrics.contains("acc"));
+  EXPECT_TRUE(press(std::move(m), {"L"}).modes.logMetrics.contains("acc"));
 
   Model none = modelWith({});
-  EXPECT_TRUE(press(std::move(none), {"L"}).logMetrics.empty());
+  EXPECT_TRUE(press(std::move(none), {"L"}).modes.logMetrics.empty());
 }
 
 TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
@@ -88,7 +88,7 @@ TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
 
   // Time since the first point: 0 .. 300 s, a window of its own.
   m = press(std::move(m), {"a"});
-  EXPECT_EQ(m.axis, chartAxis::sinceStart);
+  EXPECT_EQ(m.modes.axis, chartAxis::sinceStart);
   EXPECT_TRUE(m.views.empty());
   EXPECT_TRUE(m.crosshair.empty());
   EXPECT_DOUBLE_EQ(metricWindow(m, 1)->min, -15);
@@ -98,10 +98,10 @@ TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
 
   // The wall clock, then back to steps: the step window and crosshair return.
   m = press(std::move(m), {"a"});
-  EXPECT_EQ(m.axis, chartAxis::wallClock);
+  EXPECT_EQ(m.modes.axis, chartAxis::wallClock);
   EXPECT_DOUBLE_EQ(metricWindow(m, 1)->min, 1767262200 - 15);
   m = press(std::move(m), {"a"});
-  EXPECT_EQ(m.axis, chartAxis::step);
+  EXPECT_EQ(m.modes.axis, chartAxis::step);
   EXPECT_EQ(m.views.at(m.metrics[1]), stepWindow);
   EXPECT_EQ(m.crosshair.at(m.metrics[1]), 4);
   m = press(std::move(m), {"a"});
@@ -109,7 +109,7 @@ TEST(ChartModeKeys, EachAxisKeepsItsOwnWindowsAndCrosshairs) {
 
   // "t" returns every axis to live tail.
   m = press(std::move(m), {"t", "a", "a"});
-  EXPECT_EQ(m.axis, chartAxis::step);
+  EXPECT_EQ(m.modes.axis, chartAxis::step);
   EXPECT_TRUE(m.views.empty());
   EXPECT_TRUE(m.crosshair.empty());
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -61,7 +62,7 @@ Model timed() {
 
 TEST(ChartModesGolden, Smoothed) {
   Model m = noisy();
-  m.smoothing = 2;
+  m.modes.smoothing = 2;
   expectGolden(renderOne(m, cell(0, 0, 40, 9)), {
                                                     "╭─ loss  smooth 0.9  a: 0.5 (4.065) ───╮",
                                                     "│ 9.5│ ⠈⢦⡀⢀⣠⡀  ⢀                       │",
@@ -78,18 +79,72 @@ TEST(ChartModesGolden, Smoothed) {
 TEST(ChartModesGolden, LogAxis) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "loss", {{0, 1000}, {1, 0}, {2, 100}, {3, -5}, {4, 10}, {5, 1}, {6, 0.1}});
-  m.logMetrics.insert("loss");
+  m.modes.logMetrics.insert("loss");
   expectGolden(renderOne(m, cell(0, 0, 40, 9)), {
-                                                    "╭─ loss  2 ≤0 hidden ──────────────────╮",
+                                                    "╭─ loss  log  2 ≤0 hidden ─────────────╮",
                                                     "│1000│ ⠈⠑⠒⠢⠤⢄⣀⡀                        │",
                                                     "│ 100│        ⠈⠉⠑⠒⠢⠤⢄⣀⡀                │",
                                                     "│  10│                ⠈⠉⠑⠒⠢⠤⣀          │",
                                                     "│   1│                       ⠉⠑⠢⢄⡀     │",
-                                                    "│ 0.1│                           ⠈⠑⠢⢄⡀ │",
+                                                    "│1e-1│                           ⠈⠑⠢⢄⡀ │",
                                                     "│    └─────────────────────────────────│",
                                                     "│     -0.3 0.7312    2.794     4.856   │",
                                                     "╰──────────────────────────────────────╯",
                                                 });
+}
+
+// The y labels of a log axis, top row first: "" where a row has none.
+std::vector<std::string> yLabels(const std::string& chart) {
+  std::vector<std::string> out;
+  const std::vector<std::string> lines = plainLines(chart);
+  for (std::size_t i = 1; i + 3 < lines.size(); ++i) {
+    const std::string inner = lines[i].substr(std::string("│").size());
+    std::string label = inner.substr(0, inner.find("│"));
+    label.erase(0, label.find_first_not_of(' '));
+    out.push_back(label);
+  }
+  return out;
+}
+
+// Decades label the rows that draw them once the range spans one; a narrower
+// range keeps evenly spaced values, and a range of many decades labels every
+// few of them.
+TEST(ChartModes, LogAxisLabelsFallOnDecades) {
+  struct Case {
+    std::string name;
+    std::vector<charttest::xy> pts;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"one decade", {{0, 1}, {1, 4}, {2, 10}}, {"10", "", "", "", "", "", "", "1"}},
+      {"three decades",
+       {{0, 0.001}, {1, 0.5}, {2, 1}},
+       {"1", "", "1e-1", "", "", "1e-2", "", "1e-3"}},
+      {"zero decades", {{0, 2}, {1, 5}, {2, 8}}, {"", "6.563", "", "4.416", "", "2.972", "", "2"}},
+      {"sixty decades", {{0, 1e-30}, {1, 1e30}}, {"", "1e20", "", "", "1", "", "1e-20", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = modelOf({"a"});
+    addSeries(m, "a", "loss", c.pts);
+    m.modes.logMetrics.insert("loss");
+    const std::string chart = renderOne(m, cell(0, 0, 40, 12));
+    EXPECT_EQ(yLabels(chart), c.labels) << stripSGR(chart);
+    EXPECT_NE(plainLines(chart)[0].find("loss  log"), std::string::npos);
+  }
+}
+
+TEST(ChartModes, LogAxisOverValuesAllAtMostZeroSaysSo) {
+  Model m = modelOf({"a", "b"});
+  addSeries(m, "a", "loss", {{0, 0}, {1, -2}});
+  addSeries(m, "b", "loss", {{0, -1}});
+  m.modes.logMetrics.insert("loss");
+  const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 60, 8)));
+  EXPECT_EQ(lines[1], "│all 3 values ≤ 0: not shown on a log axis                 │");
+  // Also when a stored window would otherwise draw an empty plot.
+  m.views["loss"] = {0, 1};
+  EXPECT_EQ(plainLines(renderOne(m, cell(0, 0, 60, 8)))[1], lines[1]);
+  EXPECT_FALSE(chartPlot(m, cell(0, 0, 60, 8))) << "nothing to click on";
 }
 
 // The same points over time: the line is the same, only the x labels read
@@ -107,7 +162,7 @@ TEST(ChartModesGolden, TimeAxes) {
   };
   for (const auto& [axis, labels] : cases) {
     Model m = timed();
-    m.axis = axis;
+    m.modes.axis = axis;
     std::vector<std::string> want = plot;
     want.push_back(labels);
     want.push_back("╰──────────────────────────────────────╯");
@@ -153,7 +208,7 @@ TEST(ChartModesGolden, TimeAxesOverAnHourTwoDaysTwoYears) {
   };
   for (const Case& c : cases) {
     Model m = timedOver(c.span);
-    m.axis = c.axis;
+    m.modes.axis = c.axis;
     const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 60, 9)));
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[7], c.labels) << c.span << (c.axis == chartAxis::wallClock ? " clock" : "");
@@ -165,7 +220,7 @@ TEST(ChartModes, RawLineIsFaintInTheSlotColourBeneathTheSmoothedOne) {
   const tui::Color colour = slotColor(AssignSlots(allChartJobIDs(m)).at("a"), m.dark);
   const std::string faint = fmt::format("\x1b[2m\x1b[38;2;{};{};{}m", colour.r, colour.g, colour.b);
   EXPECT_EQ(renderOne(m, cell(0, 0, 40, 9)).find(faint), std::string::npos);
-  m.smoothing = 1;
+  m.modes.smoothing = 1;
   EXPECT_NE(renderOne(m, cell(0, 0, 40, 9)).find(faint), std::string::npos);
 }
 
@@ -181,16 +236,16 @@ TEST(ChartModes, TitleNotesAndReadout) {
       {"off", 0, false, "m  a: 4"},
       {"light", 1, false, "m  smooth 0.6  a: 4 (2.268)"},
       {"strong", 2, false, "m  smooth 0.9  a: 4 (1.846)"},
-      {"log", 0, true, "m  1 ≤0 hidden  a: 4"},
-      {"both", 1, true, "m  smooth 0.6  1 ≤0 hidden  a: 4 (2.268)"},
+      {"log", 0, true, "m  log  1 ≤0 hidden  a: 4"},
+      {"both", 1, true, "m  smooth 0.6  log  1 ≤0 hidden  a: 4 (2.268)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Model m = modelOf({"a"});
     addSeries(m, "a", "m", {{0, 1}, {1, 2}, {2, 0}, {3, 4}});
     select(m, "a");
-    m.smoothing = c.smoothing;
-    if (c.log) m.logMetrics.insert("m");
+    m.modes.smoothing = c.smoothing;
+    if (c.log) m.modes.logMetrics.insert("m");
     const std::vector<drawJob> draw = chartDrawJobs(m, "m", {}).draw;
     EXPECT_EQ(stripSGR(chartTitle(m, "m", draw, 0, -10, 10, 0)), c.want);
   }
@@ -203,16 +258,16 @@ TEST(ChartModes, MarkersAndClicksLandOnTheDrawnLine) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "m", {{0, 1}, {1, 0}, {2, 10}, {3, 0.1}});
   select(m, "a");
-  m.logMetrics.insert("m");
+  m.modes.logMetrics.insert("m");
   m.crosshair[m.metrics[0]] = 2;
   const std::vector<std::string> lines = plainLines(renderOne(m, cell(0, 0, 30, 8)));
   EXPECT_NE(lines[1].find("✕"), std::string::npos) << join(lines);
   EXPECT_NE(lines[4].find("●"), std::string::npos) << join(lines);
-  EXPECT_EQ(lines[1].rfind("│    10│", 0), 0u) << join(lines);
+  EXPECT_EQ(lines[1].rfind("│  10│", 0), 0u) << join(lines);
 
   // On a time axis a click maps to seconds: the window spans the events.
   Model t = timed();
-  t.axis = chartAxis::sinceStart;
+  t.modes.axis = chartAxis::sinceStart;
   const std::optional<xWindow> w = metricWindow(t, 0);
   ASSERT_TRUE(w);
   EXPECT_DOUBLE_EQ(w->min, -49.5);
@@ -230,8 +285,8 @@ TEST(ChartModes, CyclingBackToOffDrawsTheChartAsBefore) {
   const std::string before = renderOne(m, cell(0, 0, 40, 9));
   for (const char* key : {"m", "m", "m", "a", "a", "a"})
     m = handleKey(std::move(m), tui::KeyMsg{key}).first;
-  m.logMetrics.insert("loss");
-  m.logMetrics.erase("loss");
+  m.modes.logMetrics.insert("loss");
+  m.modes.logMetrics.erase("loss");
   EXPECT_EQ(renderOne(m, cell(0, 0, 40, 9)), before);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "frame_fixture.h"
 #include "json/json.h"
 #include "monitor/model/layout.h"
 #include "monitor/view/charts.h"
@@ -23,17 +24,8 @@ using namespace std::chrono_literals;
 using plain::plainLines;
 using plain::stripSGR;
 
-const std::chrono::system_clock::time_point fixedNow{std::chrono::seconds(1714564800)};
-
-Model sized(int w, int h) {
-  Model m = New(Config{}, nullptr);
-  m.now = [] { return fixedNow; };
-  m.width = w;
-  m.height = h;
-  m.ready = true;
-  m.background = BackgroundState::Known;
-  return m;
-}
+using frametest::fixedNow;
+using frametest::sized;
 
 Model withJob(int w, int h) {
   Model m = sized(w, h);
