@@ -31,7 +31,11 @@ TEST_F(E2EDashboard, HeaderAndJobListFollowTheStateHome) {
   auto tm = StartMonitor(home(), 250, 72);
   ASSERT_TRUE(tm);
   const std::string title = "Jobs (" + std::to_string(jobs_.size()) + ")";
-  ASSERT_TRUE(tm->WaitForText(title));
+  // The status line is the frame's bottom row: until it shows, a capture
+  // may hold only the top of the first frame.
+  ASSERT_TRUE(tm->WaitUntil("the first whole frame", [&](const Screen& sc) {
+    return sc.Contains(title) && !StatusLine(sc).empty();
+  }));
   const Screen s = tm->last();
 
   std::map<std::string, int> counts;

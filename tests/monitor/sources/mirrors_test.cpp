@@ -122,7 +122,8 @@ TEST(ParseJSONL, EveryCutOfAValidLineIsMalformed) {
 }
 
 // Writes content to <dir>/<name> and returns the path.
-std::string writeFile(const TempDir& dir, const std::string& name, const std::string& content) {
+std::string writeMirrorFile(const TempDir& dir, const std::string& name,
+                            const std::string& content) {
   StateHome home(dir.path());
   EXPECT_TRUE(home.WriteFile(name, content).ok());
   return dir.Join(name);
@@ -179,7 +180,7 @@ TEST(ReadJSONLTail, ReadsSmallFilesWholeAndCountsMalformedLines) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string path = writeFile(dir, "m.jsonl", c.content);
+    const std::string path = writeMirrorFile(dir, "m.jsonl", c.content);
     std::int64_t malformed = 0;
     const auto events = readJSONLTail(path, c.lastSeq, malformed);
     EXPECT_EQ(seqsOf(events), c.want) << c.name;
@@ -189,7 +190,7 @@ TEST(ReadJSONLTail, ReadsSmallFilesWholeAndCountsMalformedLines) {
 
 TEST(ReadJSONLTail, MalformedCounterIsSharedAndCapped) {
   TempDir dir;
-  const std::string path = writeFile(dir, "m.jsonl", "x\ny\nz\n" + line(1) + "\n");
+  const std::string path = writeMirrorFile(dir, "m.jsonl", "x\ny\nz\n" + line(1) + "\n");
   std::int64_t malformed = 3;
   EXPECT_EQ(seqsOf(readJSONLTail(path, 0, malformed)), (std::vector<std::int64_t>{1}));
   EXPECT_EQ(malformed, 5);
@@ -209,7 +210,7 @@ TEST(ReadJSONLTail, ReadsOnlyTheTailOfALargeFile) {
   std::string content;
   for (std::int64_t seq = 1; content.size() < 1048576; ++seq) content += paddedLine(seq, 256);
   ASSERT_EQ(content.size(), 1048576u);
-  const std::string path = writeFile(dir, "m.jsonl", content);
+  const std::string path = writeMirrorFile(dir, "m.jsonl", content);
   std::int64_t malformed = 0;
   const auto events = readJSONLTail(path, 0, malformed);
   ASSERT_FALSE(events.empty());
@@ -250,7 +251,7 @@ TEST(ReadJSONLTail, FirstLineAfterAMidFileStart) {
     // Empty lines are skipped; they pad the tail to its exact size.
     rest += std::string(static_cast<std::size_t>(jsonlTailBytes) - rest.size(), '\n');
     TempDir dir;
-    const std::string path = writeFile(dir, "m.jsonl", prefix + rest);
+    const std::string path = writeMirrorFile(dir, "m.jsonl", prefix + rest);
     std::int64_t malformed = 0;
     const auto events = readJSONLTail(path, 0, malformed);
     ASSERT_FALSE(events.empty()) << c.name;
@@ -264,7 +265,7 @@ TEST(ReadJSONLTail, OnlyTheFirstLineIsTreatedSpecially) {
   TempDir dir;
   std::string rest = "no id\nsecond bad\n" + line(5) + "\n";
   rest += std::string(static_cast<std::size_t>(jsonlTailBytes) - rest.size(), '\n');
-  const std::string path = writeFile(dir, "m.jsonl", std::string(9, 'x') + "\n" + rest);
+  const std::string path = writeMirrorFile(dir, "m.jsonl", std::string(9, 'x') + "\n" + rest);
   std::int64_t malformed = 0;
   EXPECT_EQ(seqsOf(readJSONLTail(path, 0, malformed)), (std::vector<std::int64_t>{5}));
   EXPECT_EQ(malformed, 1);
@@ -301,7 +302,7 @@ TEST(ReadJSONLTail, UnreadablePathsGiveNoEventsAndNoCount) {
 
 TEST(ReadJSONLTail, LeavesTheFileUntouched) {
   TempDir dir;
-  writeFile(dir, "events/m.jsonl", line(1) + "\nbad\n" + line(2));
+  writeMirrorFile(dir, "events/m.jsonl", line(1) + "\nbad\n" + line(2));
   const auto before = SnapshotDir(dir.path());
   std::int64_t malformed = 0;
   EXPECT_EQ(readJSONLTail(dir.Join("events/m.jsonl"), 0, malformed).size(), 2u);
@@ -356,7 +357,7 @@ TEST(LineReader, GrowsItsBufferUpToTheLimit) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string path = writeFile(dir, "f", c.content);
+    const std::string path = writeMirrorFile(dir, "f", c.content);
     const ReaderResult r = readAll(path, c.offset, 2, 16);
     EXPECT_EQ(r.lines, c.want) << c.name;
     EXPECT_EQ(r.stop, c.stop) << c.name;
@@ -366,7 +367,7 @@ TEST(LineReader, GrowsItsBufferUpToTheLimit) {
 TEST(LineReader, StopsAtALineLongerThanFourMiB) {
   TempDir dir;
   const std::string content = "first\n" + std::string(5 * 1024 * 1024, 'x') + "\nafter\n";
-  const std::string path = writeFile(dir, "f", content);
+  const std::string path = writeMirrorFile(dir, "f", content);
   const ReaderResult r = readAll(path, 0, jsonlInitialLineBuffer, jsonlMaxLineBuffer);
   EXPECT_EQ(r.lines, (std::vector<std::string>{"first"}));
   EXPECT_EQ(r.stop, LineReader::Stop::LineTooLong);
@@ -374,7 +375,7 @@ TEST(LineReader, StopsAtALineLongerThanFourMiB) {
   // A 3 MiB line is read whole.
   const std::string fits = std::string(3 * 1024 * 1024, 'y') + "\nafter\n";
   const ReaderResult ok =
-      readAll(writeFile(dir, "g", fits), 0, jsonlInitialLineBuffer, jsonlMaxLineBuffer);
+      readAll(writeMirrorFile(dir, "g", fits), 0, jsonlInitialLineBuffer, jsonlMaxLineBuffer);
   ASSERT_EQ(ok.lines.size(), 2u);
   EXPECT_EQ(ok.lines[0].size(), 3u * 1024 * 1024);
   EXPECT_EQ(ok.lines[1], "after");

@@ -63,10 +63,10 @@ const std::vector<std::string> targetJobs = {"job-a", "job-b", "job-c"};
 const std::string otherJob = "job-d";
 
 // The writer in its own process, killed if a test ends before it does.
-class WriterProcess {
+class ForkedWriter {
  public:
-  WriterProcess(const std::vector<std::string>& argv, const std::string& outPath,
-                const std::string& errPath)
+  ForkedWriter(const std::vector<std::string>& argv, const std::string& outPath,
+               const std::string& errPath)
       : outPath_(outPath), errPath_(errPath) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -80,14 +80,14 @@ class WriterProcess {
     if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~WriterProcess() {
+  ~ForkedWriter() {
     if (pid_ > 0 && !exit_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  WriterProcess(const WriterProcess&) = delete;
-  WriterProcess& operator=(const WriterProcess&) = delete;
+  ForkedWriter(const ForkedWriter&) = delete;
+  ForkedWriter& operator=(const ForkedWriter&) = delete;
 
   bool started() const { return pid_ > 0; }
   // The exit code once it has ended (-1 for a signal), nullopt while it runs.
@@ -325,7 +325,7 @@ TEST_P(StressTest, EveryWrittenEventArrivesOnceAndInOrder) {
                                    std::to_string(lockHold.count())};
   argv.insert(argv.end(), targetJobs.begin(), targetJobs.end());
   argv.push_back(otherJob);
-  WriterProcess writer(argv, dir_.Join("writer.out"), dir_.Join("writer.err"));
+  ForkedWriter writer(argv, dir_.Join("writer.out"), dir_.Join("writer.err"));
   ASSERT_TRUE(writer.started()) << "cannot start " << argv[0];
 
   // The chain as the runtime runs it, with the real interval between passes.
