@@ -20,11 +20,12 @@ function(orvik_module name)
   endif()
 endfunction()
 
-# orvik_tests(<name> [DEPS <targets>...])
+# orvik_tests(<name> [APART] [DEPS <targets>...])
 # Builds the test program orvik_<name>_tests from every *_test.cpp file of the
-# calling directory and registers its cases with CTest.
+# calling directory and registers its cases with CTest. APART compiles each
+# file on its own, for test files that define helpers of the same names.
 function(orvik_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "APART" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()
@@ -32,34 +33,35 @@ function(orvik_tests name)
   add_executable(orvik_${name}_tests ${sources})
   target_link_libraries(orvik_${name}_tests PRIVATE ${ARG_DEPS} orvik_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  orvik_test_build_flags(orvik_${name}_tests)
+  orvik_test_build_flags(orvik_${name}_tests ${ARG_APART})
   gtest_discover_tests(orvik_${name}_tests
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# orvik_test_build_flags(<target>)
-# Most of a test file's compile time goes to the GoogleTest and gmock headers
-# and to optimising test bodies that run once. A test program therefore reads
-# those headers from a precompiled header of its own, and its objects are not
-# optimised (-O0, with full debug information) in an optimised build. (-O1
-# is slower to build and, with GCC 12, makes -Warray-bounds report string
-# concatenations in tests that are correct.)
+# orvik_test_build_flags(<target> <apart>)
+# Most of a test file's compile time goes to the GoogleTest and gmock headers,
+# to generating code for the same GoogleTest templates in every file, and to
+# optimising test bodies that run once. So the files of a test program are
+# compiled a few at a time as one unit (a unity build: four test files take
+# 40 % of their separate compile time together), and its objects are not
+# optimised (-O0, with full debug information) in an optimised build. (-O1 is
+# slower to build and, with GCC 12, makes -Warray-bounds report string
+# concatenations in tests that are correct.) Files compiled one by one
+# (<apart>, or ORVIK_TEST_UNITY_BATCH=1) read those headers from a
+# precompiled header instead, which a unit of several files does not repay.
 # The libraries under test keep the build type's flags: the end-to-end and
 # stress tests measure their real behaviour.
-# What remains is generating code for the same GoogleTest templates in every
-# test file, so the files of a test program are compiled a few at a time as
-# one unit (a unity build): four test files take 40 % of their separate
-# compile time together. ORVIK_TEST_UNITY_BATCH=1 compiles each on its own.
-function(orvik_test_build_flags target)
-  target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
+function(orvik_test_build_flags target apart)
   target_compile_options(${target} PRIVATE
     $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
-  if(ORVIK_TEST_UNITY_BATCH GREATER 1)
+  if(ORVIK_TEST_UNITY_BATCH GREATER 1 AND NOT apart)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${ORVIK_TEST_UNITY_BATCH})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
   endif()
 endfunction()
 
