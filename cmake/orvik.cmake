@@ -43,25 +43,23 @@ endfunction()
 # orvik_test_build_flags(<target> <apart>)
 # Most of a test file's compile time goes to the GoogleTest and gmock headers,
 # to generating code for the same GoogleTest templates in every file, and to
-# optimising test bodies that run once. So the files of a test program are
-# compiled a few at a time as one unit (a unity build: four test files take
-# 40 % of their separate compile time together), and its objects are not
-# optimised (-O0, with full debug information) in an optimised build. (-O1 is
-# slower to build and, with GCC 12, makes -Warray-bounds report string
-# concatenations in tests that are correct.) Files compiled one by one
-# (<apart>, or ORVIK_TEST_UNITY_BATCH=1) read those headers from a
-# precompiled header instead, which a unit of several files does not repay.
+# optimising test bodies that run once. So a test program reads those headers
+# from a precompiled header of its own, its files are compiled a few at a
+# time as one unit (a unity build: four test files take 40 % of their
+# separate compile time together) unless <apart> or ORVIK_TEST_UNITY_BATCH=1,
+# and its objects are not optimised (-O0, with full debug information) in an
+# optimised build. (-O1 is slower to build and, with GCC 12, makes
+# -Warray-bounds report string concatenations in tests that are correct.)
 # The libraries under test keep the build type's flags: the end-to-end and
 # stress tests measure their real behaviour.
 function(orvik_test_build_flags target apart)
+  target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
   target_compile_options(${target} PRIVATE
     $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
   if(ORVIK_TEST_UNITY_BATCH GREATER 1 AND NOT apart)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${ORVIK_TEST_UNITY_BATCH})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
   endif()
 endfunction()
 
