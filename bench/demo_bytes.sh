@@ -4,8 +4,10 @@
 # over DEMO_SECONDS (default 30) after a warm-up. Bytes are what the monitor
 # wrote (/proc/<pid>/io wchar: it writes nothing but the terminal), CPU is
 # utime + stime. With DEMO_FOLLOW=1 the log pane is open and following
-# ("l", "f"). Writes "<bytes per second> <percent of a core> <seconds>" to
-# the result file, where the benchmark program picks it up.
+# ("l", "f"). DEMO_SELECT names the job to select first (default the demo's
+# main training job; empty keeps the first). Writes "<bytes per second>
+# <percent of a core> <seconds>" to the result file, where the benchmark
+# program picks it up.
 #
 #   bench/demo_bytes.sh <orvik binary> <orvik-demo-service binary> [result file]
 set -euo pipefail
@@ -26,6 +28,30 @@ for _ in $(seq 100); do
 done
 
 start_monitor "$orvik"
+# The job first in the list may be one that writes nothing (the demo's hung
+# job), which would leave the charts still; select the main training job.
+select_job=${DEMO_SELECT-gpt2-small-pretrain}
+selected_row() { tmux capture-pane -p -t "$session" | grep -m1 "^│>" || true; }
+if [ -n "$select_job" ]; then
+  for _ in $(seq 100); do
+    [ -n "$(selected_row)" ] && break
+    sleep 0.1
+  done
+  for _ in $(seq 30); do
+    row=$(selected_row)
+    case $row in *" $select_job "*) break ;; esac
+    tmux send-keys -t "$session" j
+    # One key at a time: the next goes only once the selection has moved.
+    for _ in $(seq 50); do
+      [ "$(selected_row)" != "$row" ] && break
+      sleep 0.05
+    done
+  done
+  case $(selected_row) in
+    *" $select_job "*) ;;
+    *) echo "demo_bytes.sh: could not select $select_job" >&2; exit 1 ;;
+  esac
+fi
 if [ "${DEMO_FOLLOW:-}" = 1 ]; then
   sleep 1
   tmux send-keys -t "$session" l f
