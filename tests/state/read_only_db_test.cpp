@@ -244,11 +244,10 @@ TEST_P(ReadOnlyDBLockTest, LockWaitEndsAtBusyTimeoutOrDeadline) {
     // close, has removed -wal and -shm, which only a fresh open can cope
     // with without creating them.
     (*lock)->Release();
-    const Deadline later = steady_clock::now() + 1h;
-    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, later);
+    auto again = ReadOnlyDB::OpenForReading(home.dbPath(), {.busyTimeoutMS = c.busyMS}, NoDeadline);
     ORVIK_ASSERT_OK(again);
     std::int64_t n = 0;
-    ORVIK_EXPECT_OK(countJobs(**again, later, &n));
+    ORVIK_EXPECT_OK(countJobs(**again, NoDeadline, &n));
     EXPECT_EQ(n, 1);
   }
 }
@@ -336,9 +335,9 @@ TEST(ReadOnlyDBTest, GrowingTemporaryDataStopsAtTheMemoryBudget) {
   }));
   EXPECT_EQ(tempStore, 2) << "temporary data in memory, never in files";
 
-  // The deadline only guards against a budget that never stops it; the
-  // budget is reached within milliseconds.
-  Status s = (*db)->Run(steady_clock::now() + 60s, [](SQLite::Database& conn) {
+  // No deadline: only the budget may stop it (one that never does is left
+  // to the test's time-out).
+  Status s = (*db)->Run(NoDeadline, [](SQLite::Database& conn) {
     SQLite::Statement st(conn,
                          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                          "SELECT count(*) FROM (SELECT DISTINCT printf('%040d', x) FROM c)");

@@ -12,6 +12,7 @@
 #include "fixtures/state_home.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/querier.h"
+#include "pass_helpers.h"
 
 namespace orvik::monitor {
 namespace {
@@ -124,7 +125,7 @@ TEST(HugeFields, ValuesPastTheMemoryBudgetAreNeverLoaded) {
                           "updated_at = '" +
                           testing::FixtureTime(120) + "' WHERE job_id = 'listed'"));
     }
-    const RefreshResult res = q.Refresh(std::chrono::steady_clock::now() + std::chrono::hours(1), {});
+    const RefreshResult res = q.Refresh(testing_ids::ample(), {});
     EXPECT_FALSE(res.Stale);
     EXPECT_EQ(res.Mode, "sqlite");
     ASSERT_TRUE(res.JobsOK);
