@@ -74,7 +74,7 @@ void bytesPerPanel(benchmark::State& state) {
     shape.width = 160;
     shape.height = 48;
     monitor::Model m = BuildModel(shape, clock);
-    tui::FrameEncoder enc(tui::ColorProfile::Ansi256, shape.height);
+    tui::FrameEncoder enc(tui::ColorProfile::Ansi256, shape.height, /*scrollRegion=*/true);
     std::string out;
     enc.Encode(monitor::View(m), out);
     bytes.clear();

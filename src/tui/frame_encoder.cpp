@@ -4,6 +4,7 @@
 
 #include "tui/escapes.h"
 #include "tui/line_diff.h"
+#include "tui/row_shift.h"
 
 namespace orvik::tui {
 
@@ -35,7 +36,8 @@ std::string_view mouseOff(MouseMode m) {
 
 }  // namespace
 
-FrameEncoder::FrameEncoder(ColorProfile profile, int height) : profile_(profile), height_(height) {}
+FrameEncoder::FrameEncoder(ColorProfile profile, int height, bool scrollRegion)
+    : profile_(profile), height_(height), scrollRegion_(scrollRegion) {}
 
 void FrameEncoder::Resize(int height) {
   height_ = height;
@@ -77,8 +79,9 @@ void FrameEncoder::encodeLine(std::size_t row, std::string_view line) {
     shown = reduced_;
   }
   if (lines_[row] == shown) return;
-  // A line that changed in a few cells (a clock) gets just those cells.
-  if (lines_[row].empty() || !AppendLineChange(body_, row, lines_[row], shown)) {
+  // A line that changed in a few cells (a clock) gets just those cells; a
+  // line drawn on an unknown row is erased, and its blank cells are skipped.
+  if (!AppendLineChange(body_, row, lines_[row], shown)) {
     AppendMoveTo(body_, row, 0);
     // Erase first: the old line's length in cells is unknown here, and
     // erasing after the text would take the last column of a full line.
@@ -98,28 +101,37 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     for (auto& l : lines_) l.clear();
     for (auto& l : raw_) l.clear();
   }
-  std::size_t maxRows = height_ > 0 ? static_cast<std::size_t>(height_) : SIZE_MAX;
-  std::size_t row = 0;
-  std::size_t pos = 0;
-  while (row < maxRows) {
-    std::size_t nl = content.find('\n', pos);
-    std::size_t end = nl == std::string_view::npos ? content.size() : nl;
+  const std::size_t maxRows = height_ > 0 ? static_cast<std::size_t>(height_) : SIZE_MAX;
+  next_.clear();
+  for (std::size_t pos = 0; next_.size() < maxRows;) {
+    const std::size_t nl = content.find('\n', pos);
+    const std::size_t end = nl == std::string_view::npos ? content.size() : nl;
     std::string_view line = content.substr(pos, end - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (row == lines_.size()) {
-      lines_.emplace_back();
-      raw_.emplace_back();
-    }
-    // A line as the view gave it last time is as drawn: not even its
-    // colours need reducing again.
-    if (lines_[row].empty() || raw_[row] != line) {
-      encodeLine(row, line);
-      raw_[row].assign(line);
-    }
-    ++row;
+    next_.push_back(line);
     if (nl == std::string_view::npos) break;
     pos = nl + 1;
   }
+  if (scrollRegion_) {
+    if (const auto shift = FindRowShift(raw_, next_)) {
+      AppendRowShift(body_, *shift);
+      ApplyRowShift(raw_, *shift);
+      ApplyRowShift(lines_, *shift);
+    }
+  }
+  if (lines_.size() < next_.size()) {
+    lines_.resize(next_.size());
+    raw_.resize(next_.size());
+  }
+  for (std::size_t row = 0; row < next_.size(); ++row) {
+    // A line as the view gave it last time is as drawn: not even its
+    // colours need reducing again.
+    if (lines_[row].empty() || raw_[row] != next_[row]) {
+      encodeLine(row, next_[row]);
+      raw_[row].assign(next_[row]);
+    }
+  }
+  const std::size_t row = next_.size();
   for (std::size_t r = row; r < lines_.size(); ++r) {
     if (lines_[r].empty()) continue;
     AppendMoveTo(body_, r, 0);

@@ -2,7 +2,9 @@
 // Turns successive views into the bytes that bring the terminal from the
 // last view to the next: mode switches, then the changed lines only (of a
 // line that kept some of its cells, only the runs of changed cells, unless
-// the whole line costs fewer bytes), inside one synchronized update.
+// the whole line costs fewer bytes), inside one synchronized update. Rows
+// that moved together are moved by the terminal's scroll region where it has
+// one.
 
 #include <string>
 #include <string_view>
@@ -18,7 +20,9 @@ class FrameEncoder {
   // Lines below row `height` are not drawn (0: no limit). Lines wider than
   // the window are left to the terminal, which the session keeps from
   // wrapping them.
-  FrameEncoder(ColorProfile profile, int height);
+  // With `scrollRegion`, rows that moved up or down together (a log that
+  // gained lines) are moved on the screen instead of being written again.
+  FrameEncoder(ColorProfile profile, int height, bool scrollRegion = false);
 
   // The window changed size: the next frame is drawn in full.
   void Resize(int height);
@@ -40,14 +44,16 @@ class FrameEncoder {
 
   ColorProfile profile_;
   int height_;
+  bool scrollRegion_;
   bool altScreen_ = false;
   MouseMode mouse_ = MouseMode::None;
   bool repaint_ = true;
-  std::string content_;             // the last view's text
-  std::vector<std::string> lines_;  // what each row shows, colours reduced
-  std::vector<std::string> raw_;    // each row's line as the view gave it
-  std::string reduced_;             // scratch for one line
-  std::string body_;                // scratch for the line updates
+  std::string content_;                 // the last view's text
+  std::vector<std::string> lines_;      // what each row shows, colours reduced
+  std::vector<std::string> raw_;        // each row's line as the view gave it
+  std::vector<std::string_view> next_;  // the rows of the view being drawn
+  std::string reduced_;                 // scratch for one line
+  std::string body_;                    // scratch for the line updates
 };
 
 }  // namespace orvik::tui

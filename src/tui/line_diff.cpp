@@ -19,7 +19,42 @@ struct cell {
   std::size_t col = 0;
   int width = 1;
   std::size_t state = 0;  // index into the pair's shared list of states
+  // A space whose styling shows nothing on it (a colour of the text, bold):
+  // it looks exactly like an erased cell.
+  bool blank = false;
 };
+
+// Whether a space under the styling `params` (of one compact SGR sequence)
+// looks like an erased cell: attributes of the text alone, no background,
+// inverse, underline or strike-through.
+bool showsNothingOnASpace(std::string_view params) {
+  std::size_t pos = 0;
+  auto next = [&]() -> int {
+    const std::size_t end = params.find(';', pos);
+    const std::string_view part = params.substr(pos, end - pos);
+    pos = end == std::string_view::npos ? params.size() + 1 : end + 1;
+    int n = 0;
+    for (const char c : part) n = n * 10 + (c - '0');
+    return n;
+  };
+  while (pos <= params.size() && !params.empty()) {
+    const int n = next();
+    if (n == 38) {
+      const int form = next();
+      if (form == 5) {
+        next();
+      } else if (form == 2) {
+        next(), next(), next();
+      } else {
+        return false;
+      }
+    } else if (!(n == 0 || n == 1 || n == 2 || n == 3 || n == 5 || (n >= 30 && n <= 37) ||
+                 n == 39 || (n >= 90 && n <= 97))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The styling in force, as the one SGR sequence that sets it after a reset
 // (or the sequences as written, when they hold something CompactSgr does not
@@ -27,12 +62,13 @@ struct cell {
 // indexes however they were written.
 class stateTable {
  public:
-  stateTable() { states_.push_back(state{"", true}); }
+  stateTable() { states_.push_back(state{"", true, true}); }
   std::size_t intern(const std::string& sgrs) {
-    state s{sgrs, false};
+    state s{sgrs, false, false};
     if (auto params = CompactSgr(sgrs)) {
       s.text = params->empty() ? "" : "\x1b[" + *params + "m";
       s.single = true;
+      s.blankSpace = showsNothingOnASpace(*params);
     }
     for (std::size_t i = 0; i < states_.size(); ++i) {
       if (states_[i].text == s.text) return i;
@@ -41,6 +77,7 @@ class stateTable {
     return states_.size() - 1;
   }
   const std::string& text(std::size_t i) const { return states_[i].text; }
+  bool blankSpace(std::size_t i) const { return states_[i].blankSpace; }
   // Appends what turns styling `from` into styling `to`.
   void appendSwitch(std::string& out, std::size_t from, std::size_t to) const {
     const state& next = states_[to];
@@ -60,7 +97,8 @@ class stateTable {
  private:
   struct state {
     std::string text;
-    bool single;  // one sequence, "ESC[...m"
+    bool single;      // one sequence, "ESC[...m"
+    bool blankSpace;  // a space under it looks like an erased cell
   };
   std::vector<state> states_;
 };
@@ -96,14 +134,17 @@ bool parse(std::string_view line, stateTable& states, parsedLine& out) {
     if (t.kind != TextToken::Kind::Cluster || t.width <= 0) return false;
     const auto first = static_cast<unsigned char>(line[t.begin]);
     if (first < 0x20 || first == 0x7f) return false;
-    out.cells.push_back(cell{t.begin, t.end, out.width, t.width, stateIdx});
+    const bool blank = t.end - t.begin == 1 && first == ' ' && states.blankSpace(stateIdx);
+    out.cells.push_back(cell{t.begin, t.end, out.width, t.width, stateIdx, blank});
     out.width += static_cast<std::size_t>(t.width);
   }
   return true;
 }
 
 bool sameCell(std::string_view a, const cell& ca, std::string_view b, const cell& cb) {
-  return ca.col == cb.col && ca.width == cb.width && ca.state == cb.state &&
+  if (ca.col != cb.col || ca.width != cb.width) return false;
+  if (ca.blank && cb.blank) return true;
+  return ca.state == cb.state &&
          a.substr(ca.begin, ca.end - ca.begin) == b.substr(cb.begin, cb.end - cb.begin);
 }
 
@@ -134,8 +175,23 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
     }
   }
   // Nothing kept: the line is erased and written whole, still with its
-  // styling set in one sequence wherever it changes.
+  // styling set in one sequence wherever it changes; its blank cells are
+  // what the erase leaves, so the cursor steps over them.
   const bool whole = !anySame;
+  if (whole) {
+    // Runs of blank cells shorter than this cost less written than stepped
+    // over; trailing ones are never written.
+    constexpr std::size_t kMinSkipped = 4;
+    const std::size_t n = after.cells.size();
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i;
+      while (j < n && after.cells[j].blank) ++j;
+      if (j - i >= kMinSkipped || (j == n && j > i)) {
+        for (std::size_t k = i; k < j; ++k) dirty[k] = false;
+      }
+      i = j == i ? i + 1 : j;
+    }
+  }
 
   // Runs of dirty cells, each written where it stands: a clean cell is never
   // written again. Between two runs on the row the cursor steps forward, and

@@ -12,7 +12,9 @@ namespace orvik::tui {
 // Appends to out the bytes that turn row `row` (from 0) from oldLine into
 // newLine, both as last written by the frame encoder, and returns true: the
 // runs of changed cells, or when no cell stayed the same the whole line, in
-// either case with the styling set by one sequence wherever it changes. Or
+// either case with the styling set by one sequence wherever it changes, and
+// spaces whose styling shows nothing on them (no background, inverse,
+// underline or strike-through) taken as erased cells. Or
 // returns false and appends nothing when writing newLine as it stands is as
 // cheap, or the lines hold something this cell-wise comparison does not model
 // (escape sequences other than SGR, tabs, controls, zero-width clusters). The

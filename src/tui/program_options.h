@@ -33,6 +33,9 @@ struct ProgramOptions {
   // The colours of a terminal type's terminfo entry; the terminfo database
   // (TerminfoColorCount) when empty.
   TerminfoColors terminfo;
+  // Whether rows that moved together are moved with the terminal's scroll
+  // region; by default when the terminfo entry has one, or there is none.
+  std::optional<bool> scrollRegion;
   // Background threads for the commands' work.
   std::size_t workers = 4;
   // Least time between two frames (about 60 per second).

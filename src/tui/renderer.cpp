@@ -25,8 +25,8 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-TerminalRenderer::TerminalRenderer(int fd, ColorProfile profile, int height)
-    : fd_(fd), encoder_(profile, height) {}
+TerminalRenderer::TerminalRenderer(int fd, ColorProfile profile, int height, bool scrollRegion)
+    : fd_(fd), encoder_(profile, height, scrollRegion) {}
 
 void TerminalRenderer::Render(const View& view) {
   out_.clear();

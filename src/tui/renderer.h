@@ -29,7 +29,7 @@ class Renderer {
 // Writes to a terminal's file descriptor through a FrameEncoder.
 class TerminalRenderer : public Renderer {
  public:
-  TerminalRenderer(int fd, ColorProfile profile, int height);
+  TerminalRenderer(int fd, ColorProfile profile, int height, bool scrollRegion);
   void Render(const View& view) override;
   void Resize(int width, int height) override;
   void Invalidate() override;

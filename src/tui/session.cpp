@@ -84,7 +84,11 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
   if (Status st = s->terminal_->Enter(); !st.ok()) return st.error();
   s->inputFd_ = opts.inputFd;
   s->size_ = s->terminal_->Size();
-  s->ownRenderer_ = std::make_unique<TerminalRenderer>(opts.outputFd, s->profile_, s->size_.height);
+  const char* type = env("TERM");
+  const bool scrollRegion =
+      opts.scrollRegion.value_or(TerminfoScrollRegion(type != nullptr ? type : "").value_or(true));
+  s->ownRenderer_ =
+      std::make_unique<TerminalRenderer>(opts.outputFd, s->profile_, s->size_.height, scrollRegion);
   s->renderer_ = s->ownRenderer_.get();
   return s;
 }

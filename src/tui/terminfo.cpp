@@ -9,7 +9,11 @@
 
 namespace orvik::tui {
 
-std::optional<int> TerminfoColorCount(std::string_view term) {
+namespace {
+
+// Calls `read` with the type's entry loaded; nothing when there is none.
+template <typename Read>
+auto withEntry(std::string_view term, Read read) -> std::optional<decltype(read())> {
   if (term.empty()) return std::nullopt;
   const std::string name(term);
   // setupterm installs the entry it loads as the library's current terminal;
@@ -21,10 +25,26 @@ std::optional<int> TerminfoColorCount(std::string_view term) {
     set_curterm(previous);
     return std::nullopt;
   }
-  const int count = tigetnum("colors");  // -1: absent, -2: not a number
+  auto value = read();
   TERMINAL* const loaded = set_curterm(previous);
   del_curterm(loaded);
-  return count < 0 ? -1 : count;
+  return value;
+}
+
+}  // namespace
+
+std::optional<int> TerminfoColorCount(std::string_view term) {
+  return withEntry(term, [] {
+    const int count = tigetnum("colors");  // -1: absent, -2: not a number
+    return count < 0 ? -1 : count;
+  });
+}
+
+std::optional<bool> TerminfoScrollRegion(std::string_view term) {
+  return withEntry(term, [] {
+    const char* csr = tigetstr("csr");  // null: absent, (char*)-1: not a string
+    return csr != nullptr && csr != reinterpret_cast<const char*>(-1);
+  });
 }
 
 }  // namespace orvik::tui

@@ -12,4 +12,8 @@ namespace orvik::tui {
 // terminal itself is not touched.
 std::optional<int> TerminfoColorCount(std::string_view term);
 
+// Whether the type's entry has a scroll region ("csr"); nothing when the
+// database has no entry for the type.
+std::optional<bool> TerminfoScrollRegion(std::string_view term);
+
 }  // namespace orvik::tui

@@ -116,13 +116,25 @@ View viewOf(const std::vector<std::string>& lines) {
   return v;
 }
 
-VirtualScreen repainted(const View& v) {
-  FrameEncoder fresh(ColorProfile::TrueColor, kHeight);
+VirtualScreen repainted(const View& v, int height = kHeight) {
+  FrameEncoder fresh(ColorProfile::TrueColor, height);
   std::string out;
   fresh.Encode(v, out);
-  VirtualScreen screen(kWidth, kHeight);
+  VirtualScreen screen(kWidth, height);
   screen.Apply(out);
   return screen;
+}
+
+// Draws frame a, then frame b, on the screen; returns the bytes of b.
+std::string drawBoth(FrameEncoder& enc, VirtualScreen& screen, const std::vector<std::string>& a,
+                     const std::vector<std::string>& b) {
+  std::string out;
+  enc.Encode(viewOf(a), out);
+  screen.Apply(out);
+  out.clear();
+  enc.Encode(viewOf(b), out);
+  screen.Apply(out);
+  return out;
 }
 
 TEST(FrameEncoderScreen, ADiffLeavesTheScreenARepaintLeaves) {
@@ -135,12 +147,7 @@ TEST(FrameEncoderScreen, ADiffLeavesTheScreenARepaintLeaves) {
     for (int r = 0; r < rowsB; ++r) b.push_back(gen.Mutate(a[static_cast<std::size_t>(r)]));
     FrameEncoder enc(ColorProfile::TrueColor, kHeight);
     VirtualScreen screen(kWidth, kHeight);
-    std::string out;
-    enc.Encode(viewOf(a), out);
-    screen.Apply(out);
-    out.clear();
-    enc.Encode(viewOf(b), out);
-    screen.Apply(out);
+    drawBoth(enc, screen, a, b);
     const VirtualScreen want = repainted(viewOf(b));
     ASSERT_EQ(screen.Cells(), want.Cells()) << "round " << round << "\nbefore:\n"
                                             << join(a) << "\nafter:\n"
@@ -168,6 +175,79 @@ TEST(FrameEncoderScreen, AChangedCellRunRewritesNoUnchangedCell) {
   screen.Apply(out);
   EXPECT_EQ(screen.Rewrites(), rewritesBefore) << out;
   EXPECT_EQ(screen.Cells(), repainted(viewOf({"title", moved})).Cells());
+}
+
+TEST(FrameEncoderScreen, MovingRowsLeavesTheScreenARepaintLeaves) {
+  // Frames whose rows moved up or down inside a random band, with rows
+  // coming in at its edge and now and then a row changed in place or the
+  // frame shorter; the scroll region must be used and leave the very screen
+  // a repaint leaves.
+  constexpr int height = 14;
+  Lines gen(11);
+  std::mt19937 rng(5);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  int scrolled = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> a;
+    for (int r = 0; r < height; ++r) a.push_back(gen.Line());
+    std::vector<std::string> b = a;
+    const int top = pick(height - 2);
+    const int bottom = top + 1 + pick(height - top - 1);
+    const int by = (1 + pick(std::min(3, bottom - top))) * (pick(2) ? 1 : -1);
+    for (int r = top; r <= bottom; ++r) {
+      const int from = r + by;
+      b[static_cast<std::size_t>(r)] =
+          from >= top && from <= bottom ? a[static_cast<std::size_t>(from)] : gen.Line();
+    }
+    if (pick(3) == 0) {
+      auto& row = b[static_cast<std::size_t>(pick(height))];
+      row = gen.Mutate(row);
+    }
+    if (round % 9 == 0) b.resize(static_cast<std::size_t>(height - 3));
+    FrameEncoder enc(ColorProfile::TrueColor, height, true);
+    VirtualScreen screen(kWidth, height);
+    const std::string out = drawBoth(enc, screen, a, b);
+    if (out.find("\x1b[r") != std::string::npos) ++scrolled;
+    ASSERT_EQ(screen.Cells(), repainted(viewOf(b), height).Cells())
+        << "round " << round << "\nbefore:\n"
+        << join(a) << "\nafter:\n"
+        << join(b);
+    ASSERT_TRUE(screen.Unknown().empty()) << screen.Unknown().front();
+  }
+  EXPECT_GT(scrolled, 75);
+}
+
+TEST(FrameEncoderScreen, ALogThatGainedLinesIsMovedNotWrittenAgain) {
+  constexpr int height = 12;
+  auto frame = [](int first) {
+    std::vector<std::string> rows = {"\x1b[1mtitle\x1b[0m"};
+    for (int i = 0; i < height - 2; ++i) {
+      rows.push_back("│\x1b[2m12:00:0" + std::to_string((first + i) % 10) + "\x1b[0m line " +
+                     std::to_string(first + i) + std::string(20, '.') + "│");
+    }
+    rows.push_back("status");
+    return rows;
+  };
+  std::size_t bytes[2] = {0, 0};
+  for (const bool scroll : {false, true}) {
+    FrameEncoder enc(ColorProfile::TrueColor, height, scroll);
+    VirtualScreen screen(kWidth, height);
+    std::string out;
+    enc.Encode(viewOf(frame(1)), out);
+    screen.Apply(out);
+    const int rewritesBefore = screen.Rewrites();
+    out.clear();
+    enc.Encode(viewOf(frame(3)), out);
+    screen.Apply(out);
+    bytes[scroll] = out.size();
+    EXPECT_EQ(screen.Cells(), repainted(viewOf(frame(3)), height).Cells()) << scroll;
+    // Two rows came in; with the scroll region the eight that moved cost
+    // nothing.
+    if (scroll) {
+      EXPECT_EQ(screen.Rewrites(), rewritesBefore) << out;
+    }
+  }
+  EXPECT_LT(bytes[1], bytes[0]);
 }
 
 }  // namespace

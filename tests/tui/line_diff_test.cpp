@@ -56,6 +56,14 @@ TEST(AppendLineChange, RepaintsTheSameRowAsAWholeLineWould) {
       {"braille cells", "│⠁⠂⠄⡀⢀ ⠈⠐⠠│ tail text", "│⠁⠂⠆⡀⢀ ⠈⠐⠠│ tail text"},
       {"nothing in common, styled", "\x1b[38;5;245m\x1b[1mabc\x1b[0m",
        "\x1b[38;5;245m\x1b[1m\x1b[38;5;32mxyz\x1b[0m"},
+      {"an erased row gets padding under a text colour", "",
+       "\x1b[38;5;245m│log line" + std::string(40, ' ') + "│\x1b[0m"},
+      {"an erased row gets spaces on a background", "", bg + "status" + std::string(40, ' ')},
+      {"an erased row gets underlined and inverse spaces", "",
+       "a\x1b[4m" + std::string(6, ' ') + "\x1b[0;7m" + std::string(6, ' ') + "\x1b[0mb"},
+      {"an erased row gets gaps of every length", "", "a b  c   d    e     f      "},
+      {"padding whose text colour changed", "\x1b[31mred" + std::string(30, ' ') + "end",
+       "\x1b[32mred" + std::string(30, ' ') + "end"},
   };
   for (const Case& c : cases) {
     Row expected(100), patched(100);
@@ -73,6 +81,18 @@ TEST(AppendLineChange, WritesOnlyAroundTheChange) {
   ASSERT_TRUE(AppendLineChange(out, 59, statusBar("4ms"), statusBar("13ms")));
   EXPECT_LT(out.size(), 100u) << out;
   EXPECT_EQ(out.rfind("\x1b[60;", 0), 0u);
+}
+
+TEST(AppendLineChange, StepsOverPaddingThatLooksErased) {
+  // A log row drawn on an erased row: its 100 cells of padding before the
+  // border cost one cursor move, and trailing padding nothing.
+  const std::string padded = "\x1b[38;5;245m│[stdout] step 12" + std::string(100, ' ') + "│";
+  const std::string trailing = "\x1b[38;5;245m│[stdout] step 12" + std::string(100, ' ');
+  for (const std::string& line : {padded, trailing}) {
+    std::string out;
+    ASSERT_TRUE(AppendLineChange(out, 3, "", line));
+    EXPECT_LT(out.size(), 60u) << out;
+  }
 }
 
 TEST(AppendLineChange, LeavesLinesItCannotModelToAWholeWrite) {

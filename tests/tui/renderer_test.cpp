@@ -26,9 +26,9 @@ std::string encode(FrameEncoder& enc, const View& v) {
 
 TEST(FrameEncoderTest, FirstFrameSetsModesAndPaintsEverything) {
   FrameEncoder enc(ColorProfile::TrueColor, 24);
-  EXPECT_EQ(encode(enc, frame("one\n\nthree")),
-            "\x1b[?1049h\x1b[?1002h\x1b[?1006h" + kBegin + "\x1b[0m\x1b[H\x1b[2J" +
-                "\x1b[1;1H\x1b[2Kone\x1b[0m" + "\x1b[3;1H\x1b[2Kthree\x1b[0m" + kEnd);
+  EXPECT_EQ(encode(enc, frame("one\n\nthree")), "\x1b[?1049h\x1b[?1002h\x1b[?1006h" + kBegin +
+                                                    "\x1b[0m\x1b[H\x1b[2J" + "\x1b[1;1H\x1b[2Kone" +
+                                                    "\x1b[3;1H\x1b[2Kthree" + kEnd);
 }
 
 TEST(FrameEncoderTest, UnchangedFrameWritesNothing) {
@@ -64,9 +64,8 @@ TEST(FrameEncoderTest, ResizeAndInvalidateRepaintInFull) {
   FrameEncoder enc(ColorProfile::TrueColor, 24);
   encode(enc, frame("a\nb"));
   enc.Resize(30);
-  EXPECT_EQ(encode(enc, frame("a\nb")), kBegin + "\x1b[0m\x1b[H\x1b[2J" +
-                                            "\x1b[1;1H\x1b[2Ka\x1b[0m" +
-                                            "\x1b[2;1H\x1b[2Kb\x1b[0m" + kEnd);
+  EXPECT_EQ(encode(enc, frame("a\nb")),
+            kBegin + "\x1b[0m\x1b[H\x1b[2J" + "\x1b[1;1H\x1b[2Ka" + "\x1b[2;1H\x1b[2Kb" + kEnd);
   enc.Invalidate();
   std::string out = encode(enc, frame("a\nb"));
   EXPECT_EQ(out.rfind("\x1b[?1049h\x1b[?1002h\x1b[?1006h" + kBegin + "\x1b[0m\x1b[H\x1b[2J", 0),
@@ -85,7 +84,7 @@ TEST(FrameEncoderTest, ModeChanges) {
   // Leaving the alternate screen shows the main screen: it is repainted.
   v.altScreen = false;
   EXPECT_EQ(encode(enc, v),
-            "\x1b[?1049l" + kBegin + "\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[2Kx\x1b[0m" + kEnd);
+            "\x1b[?1049l" + kBegin + "\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[2Kx" + kEnd);
 }
 
 TEST(FrameEncoderTest, ColoursAreReducedAndComparedReduced) {

@@ -16,5 +16,12 @@ TEST(TerminfoTest, ReadsTheColoursOfAnEntry) {
   EXPECT_EQ(TerminfoColorCount("xterm-256color"), 256);
 }
 
+TEST(TerminfoTest, ReadsWhetherAnEntryHasAScrollRegion) {
+  EXPECT_EQ(TerminfoScrollRegion("xterm-256color"), true);
+  EXPECT_EQ(TerminfoScrollRegion("vt100"), true);
+  EXPECT_EQ(TerminfoScrollRegion("dumb"), false);
+  EXPECT_EQ(TerminfoScrollRegion("no-such-terminal-type"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orvik::tui

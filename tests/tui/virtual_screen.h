@@ -3,7 +3,8 @@
 // encoder writes (cursor moves, erasing, SGR, text in cells, wide characters
 // in two columns) and shows what a terminal would show, so that a diff can be
 // compared with a full repaint cell by cell. Autowrap is off, as the session
-// sets it: text past the last column stays in the last column.
+// sets it: text past the last column stays in the last column. Knows scroll
+// regions with index and reverse index, which move the region's rows.
 
 #include <algorithm>
 #include <string>
@@ -20,8 +21,9 @@ class VirtualScreen {
 
   void Apply(std::string_view bytes);
 
-  // Row r as "text|attributes" per cell; "" for a blank cell with no
-  // attributes, "<" for the right half of a wide character.
+  // Row r as "text|attributes" per cell; "" for a cell that looks erased (a
+  // blank cell, or a space whose attributes show nothing on it), "<" for the
+  // right half of a wide character.
   std::vector<std::string> Row(int r) const;
   std::vector<std::vector<std::string>> Cells() const;
 
@@ -48,6 +50,9 @@ class VirtualScreen {
   void sgr(std::string_view params);
   void put(std::string_view cluster, int width);
   void blank(int row, int col);
+  // Moves rows top..bottom up (by > 0) or down by one; the row that comes in
+  // is blank.
+  void scroll(int by);
   Cell& at(int row, int col) { return cells_[static_cast<std::size_t>(row * width_ + col)]; }
   const Cell& at(int row, int col) const {
     return cells_[static_cast<std::size_t>(row * width_ + col)];
@@ -57,12 +62,16 @@ class VirtualScreen {
   std::vector<Cell> cells_;
   Attrs pen_;
   int row_ = 0, col_ = 0;
+  int top_ = 0, bottom_;  // the scroll region
   int rewrites_ = 0;
   std::vector<std::string> unknown_;
 };
 
 inline VirtualScreen::VirtualScreen(int width, int height)
-    : width_(width), height_(height), cells_(static_cast<std::size_t>(width * height)) {}
+    : width_(width),
+      height_(height),
+      cells_(static_cast<std::size_t>(width * height)),
+      bottom_(height - 1) {}
 
 inline void VirtualScreen::Apply(std::string_view bytes) {
   TextScanner scanner(bytes);
@@ -83,7 +92,11 @@ inline std::vector<std::string> VirtualScreen::Row(int r) const {
   for (int c = 0; c < width_; ++c) {
     const Cell& cell = at(r, c);
     const std::string attrs = cell.attrs.Text();
-    out.push_back(cell.text.empty() && attrs.empty() ? "" : cell.text + "|" + attrs);
+    const Attrs& a = cell.attrs;
+    const bool erased = cell.text.empty() && attrs.empty();
+    const bool invisibleSpace =
+        cell.text == " " && a.bg.empty() && !a.reverse && !a.underline && !a.strike;
+    out.push_back(erased || invisibleSpace ? "" : cell.text + "|" + attrs);
   }
   return out;
 }
@@ -109,6 +122,24 @@ inline std::string VirtualScreen::Attrs::Text() const {
 }
 
 inline void VirtualScreen::escape(std::string_view seq) {
+  if (seq ==
+      "\x1b"
+      "D") {  // index
+    if (row_ == bottom_)
+      scroll(1);
+    else
+      row_ = std::min(row_ + 1, height_ - 1);
+    return;
+  }
+  if (seq ==
+      "\x1b"
+      "M") {  // reverse index
+    if (row_ == top_)
+      scroll(-1);
+    else
+      row_ = std::max(row_ - 1, 0);
+    return;
+  }
   if (seq.size() < 3 || seq[1] != '[') {
     unknown_.emplace_back(seq);
     return;
@@ -130,6 +161,19 @@ inline void VirtualScreen::escape(std::string_view seq) {
           semi == std::string_view::npos ? std::string_view{} : params.substr(semi + 1);
       row_ = std::min(num(r, 1), height_) - 1;
       col_ = std::min(num(c, 1), width_) - 1;
+      return;
+    }
+    case 'r': {
+      const auto semi = params.find(';');
+      const std::string_view t = params.substr(0, semi);
+      const std::string_view b =
+          semi == std::string_view::npos ? std::string_view{} : params.substr(semi + 1);
+      const int top = num(t, 1) - 1, bottom = std::min(num(b, height_), height_) - 1;
+      if (top < bottom) {
+        top_ = top;
+        bottom_ = bottom;
+      }
+      row_ = col_ = 0;
       return;
     }
     case 'C':
@@ -229,6 +273,17 @@ inline void VirtualScreen::blank(int row, int col) {
   if (c.text == "<" && col > 0) at(row, col - 1) = Cell{};
   if (c.text != "<" && col + 1 < width_ && at(row, col + 1).text == "<") at(row, col + 1) = Cell{};
   c = Cell{};
+}
+
+inline void VirtualScreen::scroll(int by) {
+  auto row = [&](int r) { return cells_.begin() + static_cast<std::ptrdiff_t>(r * width_); };
+  if (by > 0) {
+    std::move(row(top_ + 1), row(bottom_ + 1), row(top_));
+    std::fill(row(bottom_), row(bottom_ + 1), Cell{});
+  } else {
+    std::move_backward(row(top_), row(bottom_), row(bottom_ + 1));
+    std::fill(row(top_), row(top_ + 1), Cell{});
+  }
 }
 
 inline void VirtualScreen::put(std::string_view cluster, int width) {
