@@ -165,8 +165,8 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(atMost("idle, 100 000 jobs", FigureFromFile(idleJobsCPUFile), "%", 1, true));
   out.push_back(atMost("idle, 100 000 jobs, a job started every 0.2 s",
                        FigureFromFile(idleJobsWriterCPUFile), "%", 2, true));
-  // The demo as measured before the frame encoder wrote cell runs:
-  // 5.7 KB/s and 1.03 % of a core; the budget is 0.6 of those bytes.
+  // The budgets: 0.6 of the 5.7 KB/s that rewriting each changed line costs
+  // on this demo, and 0.7 % of a core.
   out.push_back(atMost("demo, terminal bytes per second", FigureFromFile(live.demo), "B/s", 3420));
   out.push_back(atMost("demo, CPU of one core", FigureFromFile(live.demo, 1), "%", 0.7));
   out.push_back(atMost("demo, log pane following, terminal bytes per second",
