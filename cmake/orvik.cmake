@@ -43,24 +43,44 @@ endfunction()
 # orvik_test_build_flags(<target> <apart>)
 # Most of a test file's compile time goes to the GoogleTest and gmock headers,
 # to generating code for the same GoogleTest templates in every file, and to
-# optimising test bodies that run once. So a test program reads those headers
-# from a precompiled header of its own, its files are compiled a few at a
-# time as one unit (a unity build: four test files take 40 % of their
-# separate compile time together) unless <apart> or ORVIK_TEST_UNITY_BATCH=1,
-# and its objects are not optimised (-O0, with full debug information) in an
-# optimised build. (-O1 is slower to build and, with GCC 12, makes
-# -Warray-bounds report string concatenations in tests that are correct.)
-# The libraries under test keep the build type's flags: the end-to-end and
-# stress tests measure their real behaviour.
+# optimising test bodies that run once. So every test program reads those
+# headers from one precompiled header, built once by orvik_test_pch, its
+# files are compiled a few at a time as one unit (a unity build: four test
+# files take 40 % of their separate compile time together) unless <apart> or
+# ORVIK_TEST_UNITY_BATCH=1, and its objects are not optimised (-O0, with full
+# debug information) in an optimised build. (-O1 is slower to build and, with
+# GCC 12, makes -Warray-bounds report string concatenations in tests that are
+# correct.) The libraries under test keep the build type's flags: the
+# end-to-end and stress tests measure their real behaviour.
+#
+# A compiler uses a precompiled header only when the file is compiled with
+# the options it was built with, so orvik_test_pch takes the test programs'
+# options from here and the headers' macros from GoogleTest's targets; the
+# test programs add only macros that those headers never read (their own
+# paths, and those of the libraries they link). CMake compiles with
+# -Winvalid-pch, so a header that no longer fits is an error with
+# ORVIK_WERROR, not a silent slow build.
 function(orvik_test_build_flags target apart)
-  target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
-  target_compile_options(${target} PRIVATE
-    $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
+  if(NOT TARGET orvik_test_pch)
+    set(source "${PROJECT_BINARY_DIR}/test_pch/test_pch.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Builds the test programs' precompiled header.\n")
+    add_library(orvik_test_pch OBJECT "${source}")
+    target_link_libraries(orvik_test_pch PRIVATE GTest::gtest GTest::gmock)
+    orvik_test_compile_options(orvik_test_pch)
+    target_precompile_headers(orvik_test_pch PRIVATE ${ORVIK_TEST_PCH_HEADERS})
+  endif()
+  orvik_test_compile_options(${target})
+  target_precompile_headers(${target} REUSE_FROM orvik_test_pch)
   if(ORVIK_TEST_UNITY_BATCH GREATER 1 AND NOT apart)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${ORVIK_TEST_UNITY_BATCH})
   endif()
+endfunction()
+
+function(orvik_test_compile_options target)
+  target_compile_options(${target} PRIVATE
+    $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
 endfunction()
 
 set(ORVIK_TEST_PCH_HEADERS <gmock/gmock.h> <gtest/gtest.h> <algorithm> <chrono> <functional>
