@@ -20,12 +20,14 @@ function(orvik_module name)
   endif()
 endfunction()
 
-# orvik_tests(<name> [APART] [DEPS <targets>...])
+# orvik_tests(<name> [DEPS <targets>...])
 # Builds the test program orvik_<name>_tests from every *_test.cpp file of the
-# calling directory and registers its cases with CTest. APART compiles each
-# file on its own, for test files that define helpers of the same names.
+# calling directory and registers its cases with CTest. The files are
+# compiled several to a unit (see orvik_test_build_flags), so the helpers of
+# one file must not share a name with another file's: each file names its
+# own, and helpers that several files need live in a header of the directory.
 function(orvik_tests name)
-  cmake_parse_arguments(ARG "APART" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()
@@ -33,20 +35,20 @@ function(orvik_tests name)
   add_executable(orvik_${name}_tests ${sources})
   target_link_libraries(orvik_${name}_tests PRIVATE ${ARG_DEPS} orvik_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  orvik_test_build_flags(orvik_${name}_tests ${ARG_APART})
+  orvik_test_build_flags(orvik_${name}_tests)
   gtest_discover_tests(orvik_${name}_tests
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# orvik_test_build_flags(<target> <apart>)
+# orvik_test_build_flags(<target>)
 # Most of a test file's compile time goes to the GoogleTest and gmock headers,
 # to generating code for the same GoogleTest templates in every file, and to
 # optimising test bodies that run once. So every test program reads those
 # headers from one precompiled header, built once by orvik_test_pch, its
 # files are compiled a few at a time as one unit (a unity build: four test
-# files take 40 % of their separate compile time together) unless <apart> or
+# files take 40 % of their separate compile time together) unless
 # ORVIK_TEST_UNITY_BATCH=1, and its objects are not optimised (-O0, with full
 # debug information) in an optimised build. (-O1 is slower to build and, with
 # GCC 12, makes -Warray-bounds report string concatenations in tests that are
@@ -60,7 +62,7 @@ endfunction()
 # paths, and those of the libraries they link). CMake compiles with
 # -Winvalid-pch, so a header that no longer fits is an error with
 # ORVIK_WERROR, not a silent slow build.
-function(orvik_test_build_flags target apart)
+function(orvik_test_build_flags target)
   if(NOT TARGET orvik_test_pch)
     set(source "${PROJECT_BINARY_DIR}/test_pch/test_pch.cpp")
     file(CONFIGURE OUTPUT "${source}" CONTENT "// Builds the test programs' precompiled header.\n")
@@ -71,7 +73,7 @@ function(orvik_test_build_flags target apart)
   endif()
   orvik_test_compile_options(${target})
   target_precompile_headers(${target} REUSE_FROM orvik_test_pch)
-  if(ORVIK_TEST_UNITY_BATCH GREATER 1 AND NOT apart)
+  if(ORVIK_TEST_UNITY_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${ORVIK_TEST_UNITY_BATCH})
