@@ -1,8 +1,8 @@
 # orvik_module(<name> [DEPS <targets>...])
 # Builds the static library orvik_<name> from every .cpp file of the calling
-# directory. Headers are included by their path below src/, e.g.
-# "config/config.h". Which modules DEPS may name is fixed by the module graph
-# in scripts/check-includes.sh.
+# directory, several files to a unit (orvik_unity_build). Headers are
+# included by their path below src/, e.g. "config/config.h". Which modules
+# DEPS may name is fixed by the module graph in scripts/check-includes.sh.
 function(orvik_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -10,6 +10,7 @@ function(orvik_module name)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(orvik_${name} STATIC ${sources})
+    orvik_unity_build(orvik_${name})
     target_include_directories(orvik_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(orvik_${name} PUBLIC ${ARG_DEPS})
     orvik_link_check(${name})
@@ -19,6 +20,27 @@ function(orvik_module name)
     target_link_libraries(orvik_${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
+
+# orvik_unity_build(<target>)
+# Compiles the target's sources ORVIK_UNITY_BATCH at a time as one unit (a
+# unity build) unless ORVIK_UNITY_BATCH=1. With the build type's flags
+# (-O2 -g) most of a library file's compile time goes to the headers it
+# shares with the files beside it (the standard library, fmt, simdjson,
+# SQLiteCpp) and to generating the same template code again; a unit does
+# that once, and the libraries compile in about a third of their CPU time
+# apart (docs/performance.md). A change to one file recompiles its unit. The
+# files of a unit share its anonymous namespace, so no two files of a target
+# define helpers of the same name: each file names its own, and what several
+# need lives in a header.
+function(orvik_unity_build target)
+  if(ORVIK_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ORVIK_UNITY_BATCH})
+  endif()
+endfunction()
+
+set(ORVIK_UNITY_BATCH 16 CACHE STRING "Library sources compiled together as one unit (1: each on its own)")
 
 # orvik_tests(<name> [DEPS <targets>...])
 # Builds the test program orvik_<name>_tests from every *_test.cpp file of the
