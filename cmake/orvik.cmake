@@ -1,8 +1,8 @@
 # orvik_module(<name> [DEPS <targets>...])
 # Builds the static library orvik_<name> from every .cpp file of the calling
-# directory. Headers are included by their path below src/, e.g.
-# "config/config.h". Which modules DEPS may name is fixed by the module graph
-# in scripts/check-includes.sh.
+# directory, several files to a unit (orvik_unity_build). Headers are
+# included by their path below src/, e.g. "config/config.h". Which modules
+# DEPS may name is fixed by the module graph in scripts/check-includes.sh.
 function(orvik_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -10,6 +10,7 @@ function(orvik_module name)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(orvik_${name} STATIC ${sources})
+    orvik_unity_build(orvik_${name})
     target_include_directories(orvik_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(orvik_${name} PUBLIC ${ARG_DEPS})
     orvik_link_check(${name})
@@ -20,12 +21,35 @@ function(orvik_module name)
   endif()
 endfunction()
 
-# orvik_tests(<name> [APART] [DEPS <targets>...])
+# orvik_unity_build(<target>)
+# Compiles the target's sources ORVIK_UNITY_BATCH at a time as one unit (a
+# unity build) unless ORVIK_UNITY_BATCH=1. With the build type's flags
+# (-O2 -g) most of a library file's compile time goes to the headers it
+# shares with the files beside it (the standard library, fmt, simdjson,
+# SQLiteCpp) and to generating the same template code again; a unit does
+# that once, and the libraries compile in about a third of their CPU time
+# apart (docs/performance.md). A change to one file recompiles its unit. The
+# files of a unit share its anonymous namespace, so no two files of a target
+# define helpers of the same name: each file names its own, and what several
+# need lives in a header.
+function(orvik_unity_build target)
+  if(ORVIK_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ORVIK_UNITY_BATCH})
+  endif()
+endfunction()
+
+set(ORVIK_UNITY_BATCH 16 CACHE STRING "Library sources compiled together as one unit (1: each on its own)")
+
+# orvik_tests(<name> [DEPS <targets>...])
 # Builds the test program orvik_<name>_tests from every *_test.cpp file of the
-# calling directory and registers its cases with CTest. APART compiles each
-# file on its own, for test files that define helpers of the same names.
+# calling directory and registers its cases with CTest. The files are
+# compiled several to a unit (see orvik_test_build_flags), so the helpers of
+# one file must not share a name with another file's: each file names its
+# own, and helpers that several files need live in a header of the directory.
 function(orvik_tests name)
-  cmake_parse_arguments(ARG "APART" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()
@@ -33,34 +57,54 @@ function(orvik_tests name)
   add_executable(orvik_${name}_tests ${sources})
   target_link_libraries(orvik_${name}_tests PRIVATE ${ARG_DEPS} orvik_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  orvik_test_build_flags(orvik_${name}_tests ${ARG_APART})
+  orvik_test_build_flags(orvik_${name}_tests)
   gtest_discover_tests(orvik_${name}_tests
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# orvik_test_build_flags(<target> <apart>)
+# orvik_test_build_flags(<target>)
 # Most of a test file's compile time goes to the GoogleTest and gmock headers,
 # to generating code for the same GoogleTest templates in every file, and to
-# optimising test bodies that run once. So a test program reads those headers
-# from a precompiled header of its own, its files are compiled a few at a
-# time as one unit (a unity build: four test files take 40 % of their
-# separate compile time together) unless <apart> or ORVIK_TEST_UNITY_BATCH=1,
-# and its objects are not optimised (-O0, with full debug information) in an
-# optimised build. (-O1 is slower to build and, with GCC 12, makes
-# -Warray-bounds report string concatenations in tests that are correct.)
-# The libraries under test keep the build type's flags: the end-to-end and
-# stress tests measure their real behaviour.
-function(orvik_test_build_flags target apart)
-  target_precompile_headers(${target} PRIVATE ${ORVIK_TEST_PCH_HEADERS})
-  target_compile_options(${target} PRIVATE
-    $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
-  if(ORVIK_TEST_UNITY_BATCH GREATER 1 AND NOT apart)
+# optimising test bodies that run once. So every test program reads those
+# headers from one precompiled header, built once by orvik_test_pch, its
+# files are compiled a few at a time as one unit (a unity build: four test
+# files take 40 % of their separate compile time together) unless
+# ORVIK_TEST_UNITY_BATCH=1, and its objects are not optimised (-O0, with full
+# debug information) in an optimised build. (-O1 is slower to build and, with
+# GCC 12, makes -Warray-bounds report string concatenations in tests that are
+# correct.) The libraries under test keep the build type's flags: the
+# end-to-end and stress tests measure their real behaviour.
+#
+# A compiler uses a precompiled header only when the file is compiled with
+# the options it was built with, so orvik_test_pch takes the test programs'
+# options from here and the headers' macros from GoogleTest's targets; the
+# test programs add only macros that those headers never read (their own
+# paths, and those of the libraries they link). CMake compiles with
+# -Winvalid-pch, so a header that no longer fits is an error with
+# ORVIK_WERROR, not a silent slow build.
+function(orvik_test_build_flags target)
+  if(NOT TARGET orvik_test_pch)
+    set(source "${PROJECT_BINARY_DIR}/test_pch/test_pch.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Builds the test programs' precompiled header.\n")
+    add_library(orvik_test_pch OBJECT "${source}")
+    target_link_libraries(orvik_test_pch PRIVATE GTest::gtest GTest::gmock)
+    orvik_test_compile_options(orvik_test_pch)
+    target_precompile_headers(orvik_test_pch PRIVATE ${ORVIK_TEST_PCH_HEADERS})
+  endif()
+  orvik_test_compile_options(${target})
+  target_precompile_headers(${target} REUSE_FROM orvik_test_pch)
+  if(ORVIK_TEST_UNITY_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${ORVIK_TEST_UNITY_BATCH})
   endif()
+endfunction()
+
+function(orvik_test_compile_options target)
+  target_compile_options(${target} PRIVATE
+    $<$<CONFIG:RelWithDebInfo,Release>:${ORVIK_TEST_OPTIMIZE}>)
 endfunction()
 
 set(ORVIK_TEST_PCH_HEADERS <gmock/gmock.h> <gtest/gtest.h> <algorithm> <chrono> <functional>

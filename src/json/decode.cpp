@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "json/json.h"
 
@@ -34,17 +35,10 @@ Error decodeError(simdjson::error_code code) {
   return Error(std::string("invalid JSON: ") + simdjson::error_message(code));
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool readHex4(const char*& p, char32_t& out) {
   out = 0;
   for (int i = 0; i < 4; ++i) {
-    const int h = hexValue(p[i]);
+    const int h = HexDigitValue(p[i]);
     if (h < 0) return false;
     out = (out << 4) | static_cast<char32_t>(h);
   }

@@ -172,4 +172,9 @@ inline constexpr const char* DeadlineExceededText = "context deadline exceeded";
 inline constexpr const char* CanceledText = "context canceled";
 inline constexpr const char* MemoryBudgetText = "query needs more memory than allowed";
 
+// Whether a read failed because its deadline passed.
+inline bool IsDeadlineExceeded(const Error& err) {
+  return err.message() == DeadlineExceededText;
+}
+
 }  // namespace orvik

@@ -2,25 +2,16 @@
 
 #include <algorithm>
 
+#include "base/hex.h"
+
 namespace orvik::tui {
-
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 Color Color::Hex(std::string_view hex) {
   if (hex.size() != 7 || hex[0] != '#') return Color{};
   std::uint8_t channels[3] = {};
   for (int i = 0; i < 3; ++i) {
-    const int hi = hexDigit(hex[1 + 2 * i]);
-    const int lo = hexDigit(hex[2 + 2 * i]);
+    const int hi = HexDigitValue(hex[1 + 2 * i]);
+    const int lo = HexDigitValue(hex[2 + 2 * i]);
     if (hi < 0 || lo < 0) return Color{};
     channels[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 namespace orvik::tui {
@@ -193,19 +194,12 @@ void dispatchCsi(std::string_view seq, std::vector<InputEvent>& out) {
   }
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 1 to 4 hex digits scaled to 0..255.
 bool parseChannel(std::string_view hex, std::uint8_t& v) {
   if (hex.empty() || hex.size() > 4) return false;
   unsigned value = 0;
   for (char c : hex) {
-    int d = hexDigit(c);
+    int d = HexDigitValue(c);
     if (d < 0) return false;
     value = value * 16 + static_cast<unsigned>(d);
   }

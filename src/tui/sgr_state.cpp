@@ -49,7 +49,7 @@ bool extendedColour(const std::vector<int>& p, std::size_t& i, std::string& into
   return false;
 }
 
-bool apply(const std::vector<int>& p, pen& s) {
+bool applyParams(const std::vector<int>& p, pen& s) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     const int n = p[i];
     switch (n) {
@@ -136,7 +136,7 @@ std::optional<std::string> CompactSgr(std::string_view sgrs) {
     if (sgrs.compare(pos, 2, "\x1b[") != 0) return std::nullopt;
     const std::size_t m = sgrs.find('m', pos + 2);
     if (m == std::string_view::npos) return std::nullopt;
-    if (!numbers(sgrs.substr(pos + 2, m - pos - 2), params) || !apply(params, s)) {
+    if (!numbers(sgrs.substr(pos + 2, m - pos - 2), params) || !applyParams(params, s)) {
       return std::nullopt;
     }
     pos = m + 1;

@@ -9,14 +9,6 @@
 
 namespace orvik::monitor {
 
-namespace {
-
-bool ranOutOfTime(const Error& err) {
-  return err.message() == DeadlineExceededText;
-}
-
-}  // namespace
-
 RemoteShadowReader::RemoteShadowReader(const Config& cfg, RemoteReaderOptions options)
     : path_(cfg.RemoteDBPath),
       limit_(cfg.JobLimit),
@@ -83,7 +75,7 @@ void RemoteShadowReader::readAfresh(const Stamp& stamp, Deadline deadline) {
                         [this](const std::shared_ptr<ReadOnlyDB>& db) { return track(db); });
   if (!read) {
     k.failed = true;
-    k.timedOut = ranOutOfTime(read.error());
+    k.timedOut = IsDeadlineExceeded(read.error());
     if (k.timedOut) {
       backoff_ = backoff_ == backoff_.zero()
                      ? std::chrono::steady_clock::duration(backoffFirst)
@@ -109,7 +101,7 @@ void RemoteShadowReader::countOn(Deadline deadline) {
   ShadowCount& count = *kept_->count;
   Status s = ContinueShadowCount(
       path_, count, deadline, [this](const std::shared_ptr<ReadOnlyDB>& db) { return track(db); });
-  if (!s && !ranOutOfTime(s.error())) count.failed = true;
+  if (!s && !IsDeadlineExceeded(s.error())) count.failed = true;
   settleCount(count, true);
 }
 

@@ -46,8 +46,7 @@ constexpr const char* countStepSQL =
 
 // Whether the first row has no rowid to step by. (The planner takes a
 // rowid for never NULL, so "IS NULL" would say no.)
-constexpr const char* noRowidSQL =
-    "SELECT typeof(s.rowid) = 'null' FROM remote_shadows s LIMIT 1";
+constexpr const char* noRowidSQL = "SELECT typeof(s.rowid) = 'null' FROM remote_shadows s LIMIT 1";
 
 Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRow>& rows) {
   SQLite::Statement st(conn, newestShadowsSQL);
@@ -68,10 +67,6 @@ Status readRows(SQLite::Database& conn, std::int64_t limit, std::vector<ShadowRo
     rows.push_back(std::move(row));
   }
   return Status();
-}
-
-bool ranOutOfTime(const Status& s) {
-  return !s && s.error().message() == DeadlineExceededText;
 }
 
 // Steps until the count is done; the count keeps every finished step, so a
@@ -105,7 +100,7 @@ void countSteps(ReadOnlyDB& db, ShadowCount& count, Deadline deadline) {
     }
     return Status();
   });
-  if (byRowid && (stepped || ranOutOfTime(stepped))) return;
+  if (byRowid && (stepped || IsDeadlineExceeded(stepped.error()))) return;
   count.failed = true;
   // A step failed for another reason than time: when it was the first, the
   // table may have no rowids at all (WITHOUT ROWID); the whole count in one

@@ -27,6 +27,7 @@ namespace {
 using charttest::addSeries;
 using charttest::cell;
 using charttest::cellsOf;
+using charttest::expectGolden;
 using charttest::gridOf;
 using charttest::hexOf;
 using charttest::isBraille;
@@ -42,10 +43,6 @@ using plain::stripSGR;
 
 // ---------------------------------------------------------------------------
 // Golden charts (styling stripped)
-
-void expectGolden(const std::string& got, const std::vector<std::string>& want) {
-  EXPECT_EQ(join(plainLines(got)), join(want)) << "\n" << stripSGR(got);
-}
 
 TEST(ChartGolden, Line) {
   Model m = modelOf({"a"});

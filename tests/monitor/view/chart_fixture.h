@@ -4,6 +4,7 @@
 // charts: plain lines joined, and the colour and weight of every cell.
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "monitor/model/model.h"
 #include "monitor/model/palette.h"
 #include "monitor/view/charts.h"
+#include "monitor/view/plain_text.h"
 #include "tui/color.h"
 #include "tui/width.h"
 
@@ -171,6 +173,12 @@ inline int columnOf(const std::string& line, std::string_view glyph) {
 
 inline std::string renderOne(const Model& m, const chartRect& cr) {
   return renderChart(m, cr, AssignSlots(allChartJobIDs(m)));
+}
+
+// Expects the plain lines of a drawn chart to be the golden ones; a mismatch
+// shows the chart as drawn.
+inline void expectGolden(const std::string& got, const std::vector<std::string>& want) {
+  EXPECT_EQ(join(plain::plainLines(got)), join(want)) << "\n" << plain::stripSGR(got);
 }
 
 }  // namespace orvik::monitor::charttest

@@ -25,16 +25,13 @@ namespace {
 
 using charttest::addSeries;
 using charttest::cell;
+using charttest::expectGolden;
 using charttest::join;
 using charttest::modelOf;
 using charttest::renderOne;
 using charttest::select;
 using plain::plainLines;
 using plain::stripSGR;
-
-void expectGolden(const std::string& got, const std::vector<std::string>& want) {
-  EXPECT_EQ(join(plainLines(got)), join(want)) << "\n" << stripSGR(got);
-}
 
 // A noisy falling line over steps 0 .. 15: 8, 4, 7, 3, ... down to 1.
 Model noisy() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/rfc3339.h"
+#include "frame_fixture.h"
 #include "monitor/view/plain_text.h"
 #include "monitor/view/progress.h"
 
@@ -17,12 +17,11 @@ using namespace std::chrono_literals;
 using plain::innerRows;
 using plain::trimRight;
 
-// 2024-05-01T12:00:00Z: every age in these tests is measured from here.
-const std::chrono::system_clock::time_point fixedNow =
-    ParseRFC3339("2024-05-01T12:00:00Z")->TimePoint();
+// Every age in these tests is measured from 2024-05-01T12:00:00Z.
+using frametest::fixedNow;
 
-JobSummary job(std::string id, std::string status, std::string created = "",
-               std::int64_t events = 0) {
+JobSummary headerJob(std::string id, std::string status, std::string created = "",
+                     std::int64_t events = 0) {
   JobSummary j;
   j.JobID = std::move(id);
   j.Status = std::move(status);
@@ -31,7 +30,7 @@ JobSummary job(std::string id, std::string status, std::string created = "",
   return j;
 }
 
-Model model(std::vector<JobSummary> jobs = {}) {
+Model headerModel(std::vector<JobSummary> jobs = {}) {
   Model m = New(Config{}, nullptr);
   m.now = [] { return fixedNow; };
   m.jobs = std::move(jobs);
@@ -100,8 +99,9 @@ TEST(AgeOf, ParsesZonedInstantsOnly) {
 }
 
 TEST(Summary, CountsEachJobOnceByExactStatus) {
-  const Model m = model({job("a", "running", "", 3), job("b", "Running", "", 4), job("c", "failed"),
-                         job("d", ""), job("e", "completed", "", 10)});
+  const Model m = headerModel({headerJob("a", "running", "", 3), headerJob("b", "Running", "", 4),
+                               headerJob("c", "failed"), headerJob("d", ""),
+                               headerJob("e", "completed", "", 10)});
   const summaryCounts c = summary(m);
   EXPECT_EQ(c.running, 1);
   EXPECT_EQ(c.other, 2);
@@ -111,9 +111,10 @@ TEST(Summary, CountsEachJobOnceByExactStatus) {
 }
 
 TEST(AttentionCount, RunningJobsCountOnlyWithUnfinishedProgress) {
-  Model m = model({job("f", "failed"), job("o", "orphaned"), job("r50", "running"),
-                   job("r100", "running"), job("rnone", "running"), job("r999", "running"),
-                   job("c50", "completed"), job("q", "queued")});
+  Model m = headerModel({headerJob("f", "failed"), headerJob("o", "orphaned"),
+                         headerJob("r50", "running"), headerJob("r100", "running"),
+                         headerJob("rnone", "running"), headerJob("r999", "running"),
+                         headerJob("c50", "completed"), headerJob("q", "queued")});
   setProgress(m, "r50", 50);
   setProgress(m, "r100", 100);
   setProgress(m, "r999", 99.9);
@@ -122,13 +123,14 @@ TEST(AttentionCount, RunningJobsCountOnlyWithUnfinishedProgress) {
 }
 
 TEST(OldestRunningAge, LargestPositiveAgeAmongRunningJobs) {
-  const Model m = model({job("a", "running", "2024-05-01T11:58:30Z"),
-                         job("b", "running", "2024-05-01T11:50:00Z"),
-                         job("c", "completed", "2024-05-01T01:00:00Z"),
-                         job("d", "running", "2024-05-01T10:00:00"),  // no zone: ignored
-                         job("e", "running", "2024-05-02T00:00:00Z")});
+  const Model m =
+      headerModel({headerJob("a", "running", "2024-05-01T11:58:30Z"),
+                   headerJob("b", "running", "2024-05-01T11:50:00Z"),
+                   headerJob("c", "completed", "2024-05-01T01:00:00Z"),
+                   headerJob("d", "running", "2024-05-01T10:00:00"),  // no zone: ignored
+                   headerJob("e", "running", "2024-05-02T00:00:00Z")});
   EXPECT_EQ(oldestRunningAge(m), 10min);
-  EXPECT_EQ(oldestRunningAge(model({job("x", "running", "garbage")})), 0ns);
+  EXPECT_EQ(oldestRunningAge(headerModel({headerJob("x", "running", "garbage")})), 0ns);
 }
 
 TEST(StatusBadge, ZeroIsFaintAndUncoloured) {
@@ -138,7 +140,7 @@ TEST(StatusBadge, ZeroIsFaintAndUncoloured) {
 }
 
 TEST(SummaryHeader, NoJobs) {
-  Model m = model();
+  Model m = headerModel();
   const std::string out = renderSummaryHeader(m, rect{0, 0, 80, headerH});
   const std::vector<std::string> want = {
       "running 0  completed 0  failed 0  cancelled 0  orphaned 0",
@@ -155,10 +157,10 @@ TEST(SummaryHeader, NoJobs) {
 }
 
 TEST(SummaryHeader, MixedStatusesAndPins) {
-  Model m = model({job("f", "failed", "", 5), job("o", "orphaned"),
-                   job("r50", "running", "2024-05-01T11:58:30Z", 7),
-                   job("r100", "running", "2024-05-01T11:50:00Z"), job("rnone", "running"),
-                   job("q", "queued")});
+  Model m = headerModel({headerJob("f", "failed", "", 5), headerJob("o", "orphaned"),
+                         headerJob("r50", "running", "2024-05-01T11:58:30Z", 7),
+                         headerJob("r100", "running", "2024-05-01T11:50:00Z"),
+                         headerJob("rnone", "running"), headerJob("q", "queued")});
   setProgress(m, "r50", 50);
   setProgress(m, "r100", 100);
   m.pinned = {{"f", true}, {"q", true}};
@@ -181,14 +183,14 @@ TEST(SummaryHeader, RemoteShadowsLeftOut) {
       {-1, "jobs 1 · remote +? · events 4"},
   };
   for (const auto& [leftOut, totals] : cases) {
-    Model m = model({job("a", "completed", "", 4)});
+    Model m = headerModel({headerJob("a", "completed", "", 4)});
     m.remoteLeftOut = leftOut;
     EXPECT_EQ(headerRows(m)[2], totals) << leftOut;
   }
 }
 
 TEST(SummaryHeader, MetaLineShowsSourceTrouble) {
-  Model m = model();
+  Model m = headerModel();
   m.mode = "fallback";
   m.lastRefresh = fixedNow - 2349ms;
   m.staleSince = fixedNow;
@@ -202,7 +204,7 @@ TEST(SummaryHeader, MetaLineShowsSourceTrouble) {
 }
 
 TEST(SummaryHeader, BadgesKeepLightColoursInDarkTheme) {
-  Model m = model({job("c", "completed"), job("x", "cancelled")});
+  Model m = headerModel({headerJob("c", "completed"), headerJob("x", "cancelled")});
   m.dark = true;
   const std::string out = renderSummaryHeader(m, rect{0, 0, 120, headerH});
   EXPECT_NE(out.find("\x1b[38;2;42;120;214mcompleted 1"), std::string::npos);  // #2a78d6
@@ -211,7 +213,7 @@ TEST(SummaryHeader, BadgesKeepLightColoursInDarkTheme) {
 }
 
 TEST(SummaryHeader, NarrowPanelCutsLinesAtTheFrame) {
-  const Model m = model();
+  const Model m = headerModel();
   const std::vector<std::string> lines =
       plain::plainLines(renderSummaryHeader(m, rect{0, 0, 20, 6}));
   ASSERT_EQ(lines.size(), 6u);

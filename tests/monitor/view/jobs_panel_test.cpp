@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs_fixture.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/plain_text.h"
@@ -14,28 +15,14 @@
 namespace orvik::monitor {
 namespace {
 
+using jobstest::job;
+using jobstest::withJobs;
 using plain::innerRows;
 using plain::plainLines;
 using plain::stripSGR;
 using plain::trimRight;
 
-JobSummary job(std::string id, std::string name = "", std::string status = "running") {
-  JobSummary j;
-  j.JobID = std::move(id);
-  j.Name = std::move(name);
-  j.Status = std::move(status);
-  return j;
-}
-
-Model withJobs(std::vector<JobSummary> jobs, int selected = 0) {
-  Model m = New(Config{}, nullptr);
-  m.jobs = std::move(jobs);
-  for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
-  m.selected = selected;
-  return m;
-}
-
-void setProgress(Model& m, const std::string& id, std::vector<double> ys) {
+void setProgressSeries(Model& m, const std::string& id, std::vector<double> ys) {
   std::vector<Point>& s = m.points[SeriesKey{id, "progress.percent"}];
   s.clear();
   for (std::size_t i = 0; i < ys.size(); ++i) {
@@ -164,7 +151,7 @@ class JobProgressRow : public ::testing::TestWithParam<ProgressCase> {};
 TEST_P(JobProgressRow, Shows) {
   const ProgressCase& c = GetParam();
   Model m = withJobs({job("p")});
-  if (c.hasSeries) setProgress(m, "p", c.ys);
+  if (c.hasSeries) setProgressSeries(m, "p", c.ys);
   EXPECT_EQ(plainBlock(m, 0, 17)[1], c.want);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs_fixture.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/plain_text.h"
 #include "tui/style.h"
@@ -19,27 +20,23 @@ using plain::plainLines;
 using plain::stripSGR;
 using plain::trimRight;
 
-Model withJobs(std::vector<JobSummary> jobs, int selected = 0) {
-  Model m = New(Config{}, nullptr);
-  m.jobs = std::move(jobs);
-  for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
-  m.selected = selected;
+// The events pane starts off; each test turns on the pane it draws.
+Model panesModel(std::vector<JobSummary> jobs, int selected = 0) {
+  Model m = jobstest::withJobs(std::move(jobs), selected);
   m.showEvents = false;
   return m;
 }
 
-JobSummary job(std::string id) {
-  JobSummary j;
-  j.JobID = std::move(id);
-  j.Name = "name-" + j.JobID;
-  j.Status = "running";
-  return j;
+// A running job named after its id.
+JobSummary paneJob(const std::string& id) {
+  return jobstest::job(id, "name-" + id);
 }
 
 // A run that took the given seconds (under a day), started at midnight.
-JobSummary finished(std::string id, int seconds, std::string updated = "2024-05-01T23:00:00Z",
+JobSummary finished(const std::string& id, int seconds,
+                    std::string updated = "2024-05-01T23:00:00Z",
                     std::string status = "completed") {
-  JobSummary j = job(std::move(id));
+  JobSummary j = paneJob(id);
   j.Status = std::move(status);
   j.StartedAt = "2024-05-01T00:00:00Z";
   j.EndedAt = fmt::format("2024-05-01T{:02d}:{:02d}:{:02d}Z", seconds / 3600, seconds / 60 % 60,
@@ -108,7 +105,7 @@ TEST(EventLines, NeedTwelveColumnsForMessageAndData) {
 }
 
 TEST(EventsPane, TitleAndNarrowPane) {
-  Model m = withJobs({job("a")});
+  Model m = panesModel({paneJob("a")});
   m.showEvents = true;
   m.events["a"] = {event(1), event(2), event(3)};
   const std::string wide = renderLower(m, rect{0, 0, 80, 8});
@@ -125,7 +122,7 @@ TEST(EventsPane, TitleAndNarrowPane) {
 }
 
 TEST(EventsPane, NoSelectedJob) {
-  Model m = withJobs({});
+  Model m = panesModel({});
   m.showEvents = true;
   EXPECT_EQ(titleOf(renderEvents(m, rect{0, 0, 60, 5})), "Events ·  (0)");
 }
@@ -144,7 +141,7 @@ class LogPane : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(LogPane, Shows) {
   const LogCase& c = GetParam();
-  Model m = withJobs(c.jobs);
+  Model m = panesModel(c.jobs);
   m.showLogs = true;
   m.logTail = {"first line", "second line"};
   m.logTailJob = c.tailJob;
@@ -158,23 +155,24 @@ TEST_P(LogPane, Shows) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogPane,
     ::testing::Values(
-        LogCase{"arrived", {job("a")}, "a", false, "", "Logs · a", {"first line", "second line"}},
+        LogCase{
+            "arrived", {paneJob("a")}, "a", false, "", "Logs · a", {"first line", "second line"}},
         LogCase{"withError",
-                {job("a")},
+                {paneJob("a")},
                 "a",
                 false,
                 "open stderr: denied",
                 "Logs · a · open stderr: denied",
                 {"first line", "second line"}},
         LogCase{"stillLoading",
-                {job("a")},
+                {paneJob("a")},
                 "a",
                 true,
                 "",
                 "Logs · a (loading…)",
                 {"first line", "second line"}},
         LogCase{"otherJobsTail",
-                {job("a")},
+                {paneJob("a")},
                 "b",
                 false,
                 "old error",
@@ -184,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScrollPane, ScrollsBackFromTheBottomAndClamps) {
-  Model m = withJobs({job("a")});
+  Model m = panesModel({paneJob("a")});
   std::vector<std::string> lines;
   for (int i = 0; i < 50; ++i) lines.push_back("line " + std::to_string(i));
   const auto firstAndLast = [&](int scroll) {
@@ -213,12 +211,12 @@ TEST(ScrollPane, ScrollsBackFromTheBottomAndClamps) {
 TEST(SlowestJobs, RanksByRuntimeThenLaterUpdate) {
   JobSummary shadow = finished("shadow", 500);
   shadow.Shadow = true;
-  JobSummary running = job("running");
+  JobSummary running = paneJob("running");
   running.StartedAt = "2024-05-01T00:00:00Z";
-  const Model m = withJobs({finished("a", 30, "2024-05-01T10:00:00Z"),
-                            finished("b", 30, "2024-05-01T11:00:00Z"), finished("c", 31), shadow,
-                            running, finished("f", 50, "2024-05-01T23:00:00Z", "failed"),
-                            finished("a2", 30, "2024-05-01T10:00:00Z")});
+  const Model m = panesModel({finished("a", 30, "2024-05-01T10:00:00Z"),
+                              finished("b", 30, "2024-05-01T11:00:00Z"), finished("c", 31), shadow,
+                              running, finished("f", 50, "2024-05-01T23:00:00Z", "failed"),
+                              finished("a2", 30, "2024-05-01T10:00:00Z")});
   std::vector<std::string> ids;
   for (const JobSummary& j : slowestJobs(m, 20)) ids.push_back(j.JobID);
   EXPECT_EQ(ids, (std::vector<std::string>{"f", "c", "b", "a", "a2"}));
@@ -233,21 +231,21 @@ TEST(SlowestJobs, RanksByRuntimeThenLaterUpdate) {
   late.StartedAt = "2024-05-01T00:00:00.9Z";
   late.EndedAt = "2024-05-01T00:00:01.1Z";
   ids.clear();
-  for (const JobSummary& j : slowestJobs(withJobs({early, late}), 20)) ids.push_back(j.JobID);
+  for (const JobSummary& j : slowestJobs(panesModel({early, late}), 20)) ids.push_back(j.JobID);
   EXPECT_EQ(ids, (std::vector<std::string>{"late", "early"}));
 }
 
 Model twentyFive() {
   std::vector<JobSummary> jobs;
   for (int i = 1; i <= 25; ++i) jobs.push_back(finished(fmt::format("r{:02d}", i), i * 60));
-  return withJobs(jobs);
+  return panesModel(jobs);
 }
 
 TEST(SlowestPane, TableOfTheTwentySlowest) {
   std::vector<JobSummary> jobs = twentyFive().jobs;
   jobs.push_back(finished("long-job", 3725));
   jobs.push_back(finished("short", 42));
-  Model m = withJobs(jobs);
+  Model m = panesModel(jobs);
   m.showSlowest = true;
   const std::string panel = renderLower(m, rect{0, 0, 70, 24});
   EXPECT_EQ(titleOf(panel), "Slowest runs · top 20 by runtime");
@@ -260,7 +258,7 @@ TEST(SlowestPane, TableOfTheTwentySlowest) {
   EXPECT_EQ(rows[21], "");  // only 20 runs, "short" and the rest left out
   EXPECT_EQ(stripSGR(panel).find("short"), std::string::npos);
 
-  Model one = withJobs({finished("s", 42)});
+  Model one = panesModel({finished("s", 42)});
   one.showSlowest = true;
   EXPECT_EQ(trimmedRows(renderLower(one, rect{0, 0, 70, 5}))[1].substr(31, 5), "0m42s");
 
@@ -268,7 +266,7 @@ TEST(SlowestPane, TableOfTheTwentySlowest) {
   JobSummary ages = finished("ages", 0);
   ages.StartedAt = "1900-01-01T00:00:00Z";
   ages.EndedAt = "2200-01-03T00:00:00Z";
-  Model old = withJobs({ages});
+  Model old = panesModel({ages});
   old.showSlowest = true;
   EXPECT_EQ(trimmedRows(renderLower(old, rect{0, 0, 70, 5}))[1].substr(31, 11), "2629800h00m");
 }
@@ -289,7 +287,7 @@ TEST(SlowestPane, LowPaneShowsLeastSlowUntilScrolledBack) {
 TEST(SlowestPane, NameColumnWidth) {
   JobSummary j = finished("x", 10);
   j.Name = std::string(40, 'n');
-  Model m = withJobs({j});
+  Model m = panesModel({j});
   m.showSlowest = true;
   // Inner width 58 leaves 17 columns for the name; a narrow pane still 8.
   EXPECT_EQ(trimmedRows(renderLower(m, rect{0, 0, 60, 4}))[1].substr(41), std::string(17, 'n'));
@@ -299,7 +297,7 @@ TEST(SlowestPane, NameColumnWidth) {
 }
 
 TEST(SlowestPane, NoFinishedRunsKeepsTitleUnstyled) {
-  Model m = withJobs({job("a")});
+  Model m = panesModel({paneJob("a")});
   m.showSlowest = true;
   const std::string panel = renderLower(m, rect{0, 0, 50, 5});
   EXPECT_EQ(plainLines(panel)[0], stripSGR(boxTopLine(50, "Slowest runs · top 20 by runtime")));
@@ -308,7 +306,7 @@ TEST(SlowestPane, NoFinishedRunsKeepsTitleUnstyled) {
 }
 
 TEST(LowerPane, ChoosesByFlagsInPriorityOrder) {
-  Model m = withJobs({job("a")});
+  Model m = panesModel({paneJob("a")});
   m.showEvents = true;
   m.showLogs = true;
   m.showSlowest = true;
@@ -322,7 +320,7 @@ TEST(LowerPane, ChoosesByFlagsInPriorityOrder) {
 }
 
 TEST(LowerPane, HintPanelCentresTheKeys) {
-  const Model m = withJobs({job("a")});
+  const Model m = panesModel({paneJob("a")});
   const std::string hint = "press e: event table · l: log tail · s: slowest runs · ?: help";
   const std::string panel = renderLower(m, rect{0, 0, 80, 7});
   EXPECT_EQ(titleOf(panel), "Activity");
@@ -337,7 +335,7 @@ TEST(LowerPane, HintPanelCentresTheKeys) {
 }
 
 TEST(LowerPane, LogAndEventTextsCannotReachTheTerminalAsSequences) {
-  Model m = withJobs({job("a\x1b[2J")});
+  Model m = panesModel({paneJob("a\x1b[2J")});
   m.showLogs = true;
   m.logTailJob = "a\x1b[2J";
   m.logTail = {"\x1b[2J\x1b[H cleared", "\x1b]0;title\x07", "bad \xff utf8", "c1 \xc2\x9b"};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs_fixture.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/plain_text.h"
@@ -15,12 +16,14 @@
 namespace orvik::monitor {
 namespace {
 
+using jobstest::job;
+using jobstest::withJobs;
 using plain::innerRows;
 using plain::plainLines;
 using plain::stripSGR;
 using plain::trimRight;
 
-void addSeries(Model& m, const std::string& id, const std::string& metric, std::vector<double> ys) {
+void addValues(Model& m, const std::string& id, const std::string& metric, std::vector<double> ys) {
   std::vector<Point>& s = m.points[SeriesKey{id, metric}];
   for (std::size_t i = 0; i < ys.size(); ++i) {
     s.push_back(MakePoint(id + metric + std::to_string(i), static_cast<std::int64_t>(i), 0, ys[i]));
@@ -29,22 +32,6 @@ void addSeries(Model& m, const std::string& id, const std::string& metric, std::
     m.metrics.push_back(metric);
     std::sort(m.metrics.begin(), m.metrics.end());
   }
-}
-
-Model withJobs(std::vector<JobSummary> jobs, int selected = 0) {
-  Model m = New(Config{}, nullptr);
-  m.jobs = std::move(jobs);
-  for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
-  m.selected = selected;
-  return m;
-}
-
-JobSummary job(std::string id, std::string name, std::string status = "running") {
-  JobSummary j;
-  j.JobID = std::move(id);
-  j.Name = std::move(name);
-  j.Status = std::move(status);
-  return j;
 }
 
 // The inner rows with trailing spaces removed.
@@ -68,12 +55,12 @@ Model detailed() {
   a.Tags = {"x", "y"};
   JobSummary b = job("j2", "eval", "completed");
   Model m = withJobs({a, b}, 0);
-  addSeries(m, "j1", "progress.percent", {10, 42.4});
-  addSeries(m, "j1", "loss", {0.9, 0.5});
-  addSeries(m, "j1", "samples", {20000});
-  addSeries(m, "j1", "a_very_long_metric_name_indeed", {3.14159});
-  addSeries(m, "j2", "progress.percent", {80});
-  addSeries(m, "j2", "accuracy", {0.7});  // another job's metric: no row
+  addValues(m, "j1", "progress.percent", {10, 42.4});
+  addValues(m, "j1", "loss", {0.9, 0.5});
+  addValues(m, "j1", "samples", {20000});
+  addValues(m, "j1", "a_very_long_metric_name_indeed", {3.14159});
+  addValues(m, "j2", "progress.percent", {80});
+  addValues(m, "j2", "accuracy", {0.7});  // another job's metric: no row
   m.pinned["j1"] = true;
   m.pinned["j2"] = true;
   m.pinned["gone"] = true;  // left the job list: no row
@@ -150,7 +137,7 @@ TEST_P(MetricsProgressLine, Shows) {
   Model m = withJobs({job("p", "p")});
   m.jobs[0].EventCount = 3;
   if (GetParam().hasSeries) m.points[SeriesKey{"p", "progress.percent"}];
-  if (!GetParam().ys.empty()) addSeries(m, "p", "progress.percent", GetParam().ys);
+  if (!GetParam().ys.empty()) addValues(m, "p", "progress.percent", GetParam().ys);
   // Tall enough only for the header lines, so metric rows stay out.
   EXPECT_EQ(rowsOf(m, rect{0, 0, 9, 4})[1], GetParam().secondRow);
 }
@@ -174,7 +161,7 @@ TEST(MetricsPanel, EventsLineWithAndWithoutExitCode) {
 
 TEST(MetricsPanel, ProgressMetricRowFallsBackToPercentOnNarrowPanels) {
   Model m = withJobs({job("a", "a")});
-  addSeries(m, "a", "progress.percent", {42.4});
+  addValues(m, "a", "progress.percent", {42.4});
   const auto rowWith = [&](int w) {
     for (const std::string& row : rowsOf(m, rect{0, 0, w, 10})) {
       if (row.rfind("progress.percent", 0) == 0) return row;
@@ -190,7 +177,7 @@ TEST(MetricsPanel, HeightLimitsOverviewAndMetricRows) {
   a.RunJSON = fullRun;
   a.Tags = {"t"};
   Model m = withJobs({a});
-  addSeries(m, "a", "loss", {1});
+  addValues(m, "a", "loss", {1});
   // Four rows: name, events, then overview rows while room is left; the tags
   // line is built anyway and falls outside the box.
   EXPECT_EQ(rowsOf(m, rect{0, 0, 30, 6}),
@@ -203,7 +190,7 @@ TEST(MetricsPanel, ControlSequencesAreDefused) {
   a.RunJSON = R"({"hostname":"h\u001b[31m","author":"\u009b"})";
   a.Tags = {"\x1b[H"};
   Model m = withJobs({a});
-  addSeries(m, "a", "m\x1b[1m", {1});
+  addValues(m, "a", "m\x1b[1m", {1});
   const std::string text = stripSGR(renderMetrics(m, rect{0, 0, 40, 12}));
   EXPECT_EQ(text.find('\x1b'), std::string::npos);
   EXPECT_EQ(text.find('\x07'), std::string::npos);

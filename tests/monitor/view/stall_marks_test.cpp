@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs_fixture.h"
 #include "monitor/view/header.h"
 #include "monitor/view/jobs_panel.h"
 #include "monitor/view/plain_text.h"
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 using plain::plainLines;
 using plain::stripSGR;
 
-const auto fixedNow = std::chrono::system_clock::time_point(1'700'000'000s);
+const auto stallNow = std::chrono::system_clock::time_point(1'700'000'000s);
 
 // A running job whose events came every second, the newest `quiet` ago.
 JobSummary quietJob(std::string id, std::chrono::seconds quiet, std::string status = "running") {
@@ -29,22 +30,19 @@ JobSummary quietJob(std::string id, std::chrono::seconds quiet, std::string stat
   j.Status = std::move(status);
   j.EventCount = 12;
   j.ExitCode = 3;
-  for (int i = 0; i < 9; ++i) j.RecentEventTimes.push_back(fixedNow - quiet - i * 1s);
+  for (int i = 0; i < 9; ++i) j.RecentEventTimes.push_back(stallNow - quiet - i * 1s);
   return j;
 }
 
-Model withJobs(std::vector<JobSummary> jobs, int selected = 0) {
-  Model m = New(Config{}, nullptr);
-  m.now = [] { return fixedNow; };
-  m.jobs = std::move(jobs);
-  for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
-  m.selected = selected;
+Model stallModel(std::vector<JobSummary> jobs, int selected = 0) {
+  Model m = jobstest::withJobs(std::move(jobs), selected);
+  m.now = [] { return stallNow; };
   return m;
 }
 
 TEST(StalledJobRow, FactsRowEndsWithTheQuietTime) {
   // Selected first, then not selected: the same text either way.
-  const Model m = withJobs({quietJob("a", 7min), quietJob("b", 7min), quietJob("c", 30s)});
+  const Model m = stallModel({quietJob("a", 7min), quietJob("b", 7min), quietJob("c", 30s)});
   for (int i : {0, 1}) {
     const std::vector<std::string> rows = jobBlock(m, i, 32);
     EXPECT_EQ(stripSGR(rows[2]), "  evt 12 · exit 3  stalled 7m00s") << i;
@@ -76,21 +74,21 @@ TEST(StalledJobRow, LongQuietTimesInDaysAndCutFactsKeepTheirTags) {
 
   JobSummary old = quietJob("a", std::chrono::seconds(23031 * 3600));
   old.Tags = {"gpu", "nightly"};
-  const Model m = withJobs({old});
+  const Model m = stallModel({old});
   EXPECT_EQ(stripSGR(jobBlock(m, 0, 44)[2]), "  evt 12 · tags gpu,nightly · … stalled 959d");
   EXPECT_EQ(stripSGR(jobBlock(m, 0, 54)[2]),
             "  evt 12 · tags gpu,nightly · exit 3      stalled 959d");
 }
 
 TEST(StalledJobRow, OnlyRunningJobsAreMarked) {
-  const Model m = withJobs({quietJob("x", 10min, "orphaned"), quietJob("y", 10min, "failed")}, 5);
+  const Model m = stallModel({quietJob("x", 10min, "orphaned"), quietJob("y", 10min, "failed")}, 5);
   for (int i : {0, 1}) {
     EXPECT_EQ(stripSGR(jobBlock(m, i, 30)[2]).find("stalled"), std::string::npos) << i;
   }
 }
 
 TEST(StalledBadge, CountAfterTheStatusBadgesOnlyWhenSome) {
-  Model m = withJobs({quietJob("a", 7min), quietJob("b", 3h), quietJob("c", 30s)});
+  Model m = stallModel({quietJob("a", 7min), quietJob("b", 3h), quietJob("c", 30s)});
   EXPECT_EQ(stripSGR(stalledBadge(m)), "stalled 2");
   const std::vector<std::string> lines = plainLines(renderSummaryHeader(m, rect{0, 0, 90, 6}));
   EXPECT_NE(lines[1].find("orphaned 0  stalled 2"), std::string::npos) << lines[1];
@@ -98,7 +96,7 @@ TEST(StalledBadge, CountAfterTheStatusBadgesOnlyWhenSome) {
 
   m.jobs.pop_back();
   m.jobs.pop_back();
-  m.jobs.front().RecentEventTimes.front() = fixedNow;  // it wrote again
+  m.jobs.front().RecentEventTimes.front() = stallNow;  // it wrote again
   EXPECT_EQ(stalledBadge(m), "");
   EXPECT_EQ(plainLines(renderSummaryHeader(m, rect{0, 0, 90, 6}))[1].find("stalled"),
             std::string::npos);

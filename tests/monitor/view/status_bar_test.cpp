@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_fixture.h"
 #include "monitor/view/plain_text.h"
 #include "tui/width.h"
 
@@ -16,9 +17,9 @@ using namespace std::chrono_literals;
 using plain::plainLines;
 using plain::trimRight;
 
-const std::chrono::system_clock::time_point fixedNow{std::chrono::seconds(1714564800)};
+using frametest::fixedNow;
 
-Model model(std::vector<std::string> ids = {}) {
+Model statusModel(std::vector<std::string> ids = {}) {
   Model m = New(Config{}, nullptr);
   m.now = [] { return fixedNow; };
   for (std::string& id : ids) {
@@ -43,12 +44,12 @@ std::string statusLine(const Model& m, int w = 200) {
 }
 
 TEST(StatusBar, BeforeFirstRefreshWithNoJobs) {
-  EXPECT_EQ(statusLine(model()),
+  EXPECT_EQ(statusLine(statusModel()),
             "jobs: 0 · sel:  · mode: sqlite · refresh – ago · q quit · ? help");
 }
 
 TEST(StatusBar, FallbackStaleWarningsAndMalformed) {
-  Model m = model({"job-1", "job-2"});
+  Model m = statusModel({"job-1", "job-2"});
   m.selected = 1;
   m.mode = "fallback";
   m.staleSince = fixedNow;
@@ -61,12 +62,12 @@ TEST(StatusBar, FallbackStaleWarningsAndMalformed) {
 }
 
 TEST(StatusBar, LongSelectedIdIsCutTo24Columns) {
-  const Model m = model({"abcdefghijklmnopqrstuvwxyz0123"});
+  const Model m = statusModel({"abcdefghijklmnopqrstuvwxyz0123"});
   EXPECT_NE(statusLine(m).find(" · sel: abcdefghijklmnopqrstuvwx · mode"), std::string::npos);
 }
 
 TEST(StatusBar, RuleAndLineSpanTheWidthAndCutWhenNarrow) {
-  const Model m = model();
+  const Model m = statusModel();
   const std::string out = renderStatusBar(m, wide(30));
   const std::vector<std::string> lines = plainLines(out);
   ASSERT_EQ(lines.size(), 2u);
@@ -77,7 +78,7 @@ TEST(StatusBar, RuleAndLineSpanTheWidthAndCutWhenNarrow) {
 }
 
 TEST(StatusBar, ColoursFollowTheTheme) {
-  Model m = model();
+  Model m = statusModel();
   m.dark = true;
   const std::string dark = renderStatusBar(m, wide(80));
   EXPECT_NE(dark.find("\x1b[38;2;232;234;237m\x1b[48;2;58;63;69mjobs: 0"), std::string::npos);
@@ -88,7 +89,7 @@ TEST(StatusBar, ColoursFollowTheTheme) {
 }
 
 TEST(StatusBar, SelectedIdIsMadeHarmless) {
-  const Model m = model({"evil\x1b]0;title\x07"});
+  const Model m = statusModel({"evil\x1b]0;title\x07"});
   const std::string line = statusLine(m);
   EXPECT_EQ(line.find('\x07'), std::string::npos);
   EXPECT_NE(line.find("sel: evil␛]0;title␇ ·"), std::string::npos) << line;
@@ -105,14 +106,14 @@ TEST(RefreshAge, Formats) {
 }
 
 TEST(Help, TooSmallGivesANotice) {
-  const Model m = model();
+  const Model m = statusModel();
   EXPECT_EQ(renderHelp(m, rect{0, 0, 19, 20}), "help needs a larger window");
   EXPECT_EQ(renderHelp(m, rect{0, 0, 60, 7}), "help needs a larger window");
   EXPECT_NE(renderHelp(m, rect{0, 0, 20, 8}), "help needs a larger window");
 }
 
 TEST(Help, BoxedKeyListCutToTheBox) {
-  const Model m = model();
+  const Model m = statusModel();
   const std::vector<std::string> lines = plainLines(renderHelp(m, rect{0, 0, 46, 10}));
   const std::vector<std::string> want = {
       "╭─ Help ─────────────────────────────────────╮",

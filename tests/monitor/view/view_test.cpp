@@ -25,6 +25,7 @@ using plain::plainLines;
 using plain::stripSGR;
 
 using frametest::fixedNow;
+using frametest::frame;
 using frametest::sized;
 
 Model withJob(int w, int h) {
@@ -38,10 +39,6 @@ Model withJob(int w, int h) {
   m.loading = false;
   m.lastRefresh = fixedNow - 250ms;
   return m;
-}
-
-std::vector<std::string> frame(const Model& m) {
-  return plainLines(render(m));
 }
 
 std::string spaces(int n) {

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 using plain::plainLines;
 
 using frametest::fixedNow;
+using frametest::frame;
 
 // Two training runs under six metrics, more than a grid at 160x48 shows;
 // the first job selected and the keys on the charts.
@@ -52,10 +53,6 @@ Model runs(int w, int h) {
   m.focus = focus::focusCharts;
   m.chartFocus = 2;  // loss
   return m;
-}
-
-std::vector<std::string> frame(const Model& m) {
-  return plainLines(render(m));
 }
 
 // The rows of the body; every other row is the grid frame's.
