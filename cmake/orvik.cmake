@@ -23,15 +23,16 @@ endfunction()
 
 # orvik_unity_build(<target>)
 # Compiles the target's sources ORVIK_UNITY_BATCH at a time as one unit (a
-# unity build) unless ORVIK_UNITY_BATCH=1. With the build type's flags
-# (-O2 -g) most of a library file's compile time goes to the headers it
-# shares with the files beside it (the standard library, fmt, simdjson,
-# SQLiteCpp) and to generating the same template code again; a unit does
-# that once, and the libraries compile in about a third of their CPU time
-# apart (docs/performance.md). A change to one file recompiles its unit. The
-# files of a unit share its anonymous namespace, so no two files of a target
-# define helpers of the same name: each file names its own, and what several
-# need lives in a header.
+# unity build) unless ORVIK_UNITY_BATCH=1; used by the libraries, the demo
+# service and the test fixtures. With the build type's flags (-O2 -g) most
+# of a file's compile time goes to the headers it shares with the files
+# beside it (the standard library, fmt, simdjson, SQLiteCpp) and to
+# generating the same template code again; a unit does that once, and the
+# libraries compile in about a third of their CPU time apart
+# (docs/performance.md). A change to one file recompiles its unit. The files
+# of a unit share its anonymous namespace, so no two files of a target define
+# helpers of the same name: each file names its own, and what several need
+# lives in a header.
 function(orvik_unity_build target)
   if(ORVIK_UNITY_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES
@@ -40,7 +41,8 @@ function(orvik_unity_build target)
   endif()
 endfunction()
 
-set(ORVIK_UNITY_BATCH 16 CACHE STRING "Library sources compiled together as one unit (1: each on its own)")
+set(ORVIK_UNITY_BATCH 16 CACHE STRING
+    "Library, demo service and fixture sources compiled together as one unit (1: each on its own)")
 
 # orvik_tests(<name> [DEPS <targets>...])
 # Builds the test program orvik_<name>_tests from every *_test.cpp file of the

@@ -1,20 +1,24 @@
 // A running job that stops writing: the monitor marks it stalled once its
 // quiet passes the bound, and with the bell on rings exactly once.
 //
-// The quiet is set by the job's event times rather than waited out: the
-// test holds the job's newest event in the future until the bell is on and
-// a pass has seen the job running, then moves it past the bound. Each step
-// waits for what the screen shows, so the order holds however slow the
-// machine is.
+// The quiet is set by the job's event times and log dates rather than
+// waited out: the test holds the job's newest event in the future until the
+// bell is on and a pass has seen the job running, then moves its events and
+// its logs' dates past the bound. Each step waits for what the screen shows,
+// so the order holds however slow the machine is.
 
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "e2e/monitor_harness.h"
@@ -24,6 +28,8 @@
 
 namespace orvik::e2e {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The demo's job that hangs.
 constexpr const char* kHungName = "feature-extract-hung";
@@ -50,6 +56,24 @@ void moveEvents(SQLite::Database& service, const std::string& where, const std::
       "') - (SELECT max(julianday(e.created_at)) FROM events e WHERE e.job_id = "
       "events.job_id)) WHERE job_id IN (SELECT job_id FROM jobs WHERE " +
       where + ")");
+}
+
+// Dates the logs of the jobs that match `where` (on jobs) `ago` before now.
+// A job's last sign of life is its newest event or its newest log write,
+// whichever is later.
+void dateLogs(SQLite::Database& service, const std::string& home, const std::string& where,
+              std::chrono::seconds ago) {
+  const auto at = std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - ago);
+  SQLite::Statement logs(service, "SELECT stdout_path, stderr_path FROM jobs WHERE " + where);
+  while (logs.executeStep()) {
+    for (int column : {0, 1}) {
+      const std::string path = logs.getColumn(column).getString();
+      if (path.empty()) continue;
+      std::error_code err;
+      std::filesystem::last_write_time(std::filesystem::path(home) / path, at, err);
+      EXPECT_FALSE(err) << path << ": " << err.message();
+    }
+  }
 }
 
 // Adds completed jobs to a running monitor's home and waits until the screen
@@ -108,7 +132,9 @@ TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
   EXPECT_FALSE(tm->last().Contains("stalled")) << "not before its bound";
 
   // Two minutes and five seconds quiet: past the bound of two minutes.
-  moveEvents(service, std::string("name = '") + kHungName + "'", "-125 seconds");
+  const std::string hung = std::string("name = '") + kHungName + "'";
+  moveEvents(service, hung, "-125 seconds");
+  dateLogs(service, home, hung, 125s);
   ASSERT_TRUE(tm->WaitUntil("the hung job marked stalled", [](const Screen& s) {
     return s.Contains("stalled 2m") && s.Contains("  stalled 1");
   }));
