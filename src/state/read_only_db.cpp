@@ -124,11 +124,16 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
 Status ReadOnlyDB::RunInSnapshot(Deadline deadline,
                                  const std::function<Status(SQLite::Database&)>& body) {
   return Run(deadline, [&](SQLite::Database& conn) {
-    conn.exec("BEGIN");
+    // Both kept prepared: compiling even "BEGIN" allocates a parser on every
+    // pass, and the rollback must not need compiling when it runs, since an
+    // interrupt would fail that.
+    SQLite::Statement& rollback = Prepared("ROLLBACK");
+    Prepared("BEGIN").exec();
     struct endAfterBody {
       ReadOnlyDB& self;
-      ~endAfterBody() { self.endTransaction(); }
-    } end{*this};
+      SQLite::Statement& rollback;
+      ~endAfterBody() { self.endTransaction(rollback); }
+    } end{*this, rollback};
     return body(conn);
   });
 }
@@ -137,7 +142,7 @@ void ReadOnlyDB::resetPrepared() {
   for (auto& entry : prepared_) entry.second->tryReset();
 }
 
-void ReadOnlyDB::endTransaction() {
+void ReadOnlyDB::endTransaction(SQLite::Statement& rollback) {
   sqlite3* handle = db_->getHandle();
   if (sqlite3_get_autocommit(handle) != 0) return;
   // A statement still stepping would keep the snapshot; and a deadline that
@@ -145,11 +150,19 @@ void ReadOnlyDB::endTransaction() {
   // inside the transaction and see this snapshot for ever.
   resetPrepared();
   sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-  sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+  (void)rollback.tryExecuteStep();
+  rollback.tryReset();
   sqlite3_progress_handler(handle, progressSteps, &ReadOnlyDB::onProgress, this);
 }
 
 SQLite::Statement& ReadOnlyDB::Prepared(const char* sql) {
+  if (auto hit = byAddress_.find(sql); hit != byAddress_.end() && hit->second->getQuery() == sql) {
+    // The last run may have ended in an error (a deadline, a lock); its
+    // code belongs to that run, not to this one.
+    hit->second->tryReset();
+    hit->second->clearBindings();
+    return *hit->second;
+  }
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
     // Prepared before it is filed: a statement that fails to compile (a
@@ -157,11 +170,10 @@ SQLite::Statement& ReadOnlyDB::Prepared(const char* sql) {
     auto fresh = std::make_unique<SQLite::Statement>(*db_, sql);
     it = prepared_.emplace(sql, std::move(fresh)).first;
   } else {
-    // The last run may have ended in an error (a deadline, a lock); its
-    // code belongs to that run, not to this one.
     it->second->tryReset();
     it->second->clearBindings();
   }
+  byAddress_[sql] = it->second.get();
   return *it->second;
 }
 

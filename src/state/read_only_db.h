@@ -135,12 +135,16 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
   bool shouldStop();
   std::chrono::steady_clock::time_point now() const;
   void resetPrepared();
-  void endTransaction();
+  void endTransaction(SQLite::Statement& rollback);
   Error errorFor(const std::string& sqliteMessage, int sqliteCode) const;
 
   std::unique_ptr<SQLite::Database> db_;
   // After db_, so that the statements are finalised before it closes.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> prepared_;
+  // The same statements by the address of their text: the texts are
+  // constants, so a lookup by address spares hashing a long text on every
+  // use. A hit is still compared with the statement's own text.
+  std::unordered_map<const char*, SQLite::Statement*> byAddress_;
   ReadOnlyOptions options_;
   dev_t dev_;
   ino_t ino_;

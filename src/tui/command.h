@@ -97,6 +97,11 @@ class Cmd {
   // The commands of a Batch.
   const std::vector<Cmd>& children() const { return batch_; }
   const std::function<M()>& work() const { return work_; }
+  // What the runtime takes from a command it executes, so that a task's
+  // captured state (a whole job list, say) is moved rather than copied.
+  std::vector<Cmd>& children() { return batch_; }
+  std::function<M()>& work() { return work_; }
+  std::function<M(Clock::time_point)>& fire() { return fire_; }
   // The text of a Notify.
   const std::string& text() const { return text_; }
   const std::function<M(Clock::time_point)>& fire() const { return fire_; }

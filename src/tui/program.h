@@ -189,16 +189,16 @@ class Loop {
       model_.emplace(std::move(next));
     }
     if (redraw) dirty_ = true;
-    execute(cmd);
+    execute(std::move(cmd));
   }
 
-  void execute(const Cmd<Msg>& cmd) {
+  void execute(Cmd<Msg>&& cmd) {
     using Kind = typename Cmd<Msg>::Kind;
     switch (cmd.kind()) {
       case Kind::None:
         break;
       case Kind::Task:
-        pool_.Submit([work = cmd.work(), queue = queue_] {
+        pool_.Submit([work = std::move(cmd.work()), queue = queue_] {
           // A task that throws has no message to give; the loop goes on.
           try {
             queue->Push(work());
@@ -207,10 +207,10 @@ class Loop {
         });
         break;
       case Kind::Tick:
-        timers_.Add(Clock::now() + cmd.delay(), cmd.fire());
+        timers_.Add(Clock::now() + cmd.delay(), std::move(cmd.fire()));
         break;
       case Kind::Batch:
-        for (const auto& c : cmd.children()) execute(c);
+        for (auto& c : cmd.children()) execute(std::move(c));
         break;
       case Kind::Quit:
         quit_ = true;

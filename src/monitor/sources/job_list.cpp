@@ -112,9 +112,9 @@ std::int64_t threadCPUNanos() {
 }
 
 // Tags are a JSON array of texts; anything else means no tags.
-std::vector<std::string> decodeTags(const std::string& text) {
+std::vector<std::string> decodeTags(JSONDecoder& decoder, const std::string& text) {
   if (text.empty() || text == "null") return {};
-  auto decoded = DecodeJSON(text);
+  auto decoded = decoder.Decode(text);
   if (!decoded) return {};
   const JsonArray* array = decoded->AsArray();
   if (array == nullptr) return {};
@@ -128,7 +128,7 @@ std::vector<std::string> decodeTags(const std::string& text) {
   return tags;
 }
 
-JobSummary readJob(ColumnReader& col) {
+JobSummary readJob(ColumnReader& col, JSONDecoder& decoder) {
   JobSummary job;
   job.JobID = col.Text(0);
   job.Name = col.TextOrEmpty(1);
@@ -148,7 +148,7 @@ JobSummary readJob(ColumnReader& col) {
   job.StdoutPath = col.Text(15);
   job.StderrPath = col.Text(16);
   job.EventsPath = col.Text(17);
-  if (!col.error()) job.Tags = decodeTags(tags);
+  if (!col.error()) job.Tags = decodeTags(decoder, tags);
   return job;
 }
 
@@ -358,11 +358,13 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
                               std::vector<JobSummary>& jobs, std::int64_t& skipped,
                               std::map<std::int64_t, KeptRow>& keptRows) {
   Probe probe;
+  probe.types.reserve(columnCount);
+  probe.bytes.reserve(columnCount);
   {
     SQLite::Statement& st = db.Prepared(jobProbeSQL);
     st.bind(1, static_cast<int64_t>(rowid));
     if (!st.executeStep()) return Status();
-    for (int i = 0; i < columnCount; ++i) probe.types.push_back(st.getColumn(i).getString());
+    for (int i = 0; i < columnCount; ++i) probe.types.push_back(*st.getColumn(i).getText());
     for (int i = 0; i < probeKeys; ++i) {
       SQLite::Column c = st.getColumn(columnCount + i);
       probe.keys.push_back(c.isNull() ? std::nullopt : std::optional(c.getString()));
@@ -375,7 +377,7 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
   bool oversized = false;
   for (int i = 0; i < columnCount; ++i) {
     std::int64_t bytes = -1;
-    if (probe.types[i] == "text" || probe.types[i] == "blob") {
+    if (probe.types[i] == 't' || probe.types[i] == 'b') {
       auto sized = blobs.Bytes(columns[i].name, rowid);
       if (!sized) return sized.error();
       bytes = *sized;
@@ -418,7 +420,7 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
     }
     col.SetOversized(i, probe.bytes[i], std::move(prefix));
   }
-  JobSummary job = readJob(col);
+  JobSummary job = readJob(col, *tagsDecoder_);
   std::optional<JobSummary> kept;
   if (col.error()) {
     ++skipped;
@@ -436,7 +438,7 @@ Status JobListReader::readPlain(ReadOnlyDB& db, std::int64_t limit, std::vector<
   st.bind(1, static_cast<int64_t>(limit));
   while (st.executeStep()) {
     ColumnReader col(st);
-    JobSummary job = readJob(col);
+    JobSummary job = readJob(col, *tagsDecoder_);
     if (col.error()) {
       ++skipped;
       continue;

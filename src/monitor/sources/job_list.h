@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "json/json.h"
 #include "monitor/records/records.h"
 #include "state/read_only_db.h"
 #include "state/value_blobs.h"
@@ -70,7 +71,7 @@ class JobListReader {
   // What a row holds without its values: the type and byte size of each
   // column, and the small values that change when the service rewrites it.
   struct Probe {
-    std::vector<std::string> types;
+    std::vector<char> types;          // the first letter of typeof: t, b, i, r or n
     std::vector<std::int64_t> bytes;  // -1 for a value that is not TEXT or BLOB
     std::vector<std::optional<std::string>> keys;
     std::vector<std::optional<std::int64_t>> numbers;
@@ -122,6 +123,10 @@ class JobListReader {
   std::int64_t scanMaxRowid_ = 0;
   std::int64_t scanLimit_ = -1;
   Clock::time_point nextScan_{};
+
+  // Decodes the tags of every row; kept, since a decoder allocates its
+  // buffers when it is made.
+  std::unique_ptr<JSONDecoder> tagsDecoder_ = std::make_unique<JSONDecoder>();
 
   // Listed rows that hold an oversized value, by rowid.
   std::map<std::int64_t, KeptRow> keptRows_;
