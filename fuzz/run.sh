@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz program of a build for a bounded time each.
+# Runs every fuzz program of a build for a bounded time each, as many at
+# once as there are cores (or FUZZ_JOBS).
 #   fuzz/run.sh <build dir> <seconds per target> [target names...]
 # Each target starts from its seeds in fuzz/corpus/<name>/ plus what earlier
 # runs found (kept in <build dir>/fuzz-corpus/<name>/, never in the source
@@ -23,19 +24,33 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
-failed=()
-for name in "${names[@]}"; do
-  bin="$build/fuzz/fuzz_$name"
-  work="$build/fuzz-corpus/$name"
-  log="$build/fuzz-logs/$name.log"
+
+# One target: its log, and its exit status beside it.
+run_one() {
+  local name=$1 bin="$build/fuzz/fuzz_$1" work="$build/fuzz-corpus/$1" status=0
   mkdir -p "$work"
-  status=0
   # The outer time-out only guards against a fuzzer that ignores its own.
   timeout $((seconds + 120)) "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$name-" \
-    "$work" "fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+    "$work" "fuzz/corpus/$name" >"$build/fuzz-logs/$name.log" 2>&1 || status=$?
+  echo "$status" >"$build/fuzz-logs/$name.status"
+}
+
+# Each fuzzer uses one core: as many run at once as there are cores
+# (FUZZ_JOBS), so the whole run takes the time of a few targets, not of all.
+parallel=${FUZZ_JOBS:-$(nproc)}
+for name in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  run_one "$name" &
+done
+wait
+
+failed=()
+for name in "${names[@]}"; do
+  log="$build/fuzz-logs/$name.log"
+  status=$(cat "$build/fuzz-logs/$name.status" 2>/dev/null || echo 1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  corpus=$(find "$work" -type f | wc -l)
+  corpus=$(find "$build/fuzz-corpus/$name" -type f | wc -l)
   if [ "$status" -eq 0 ]; then
     echo "fuzz $name: ${runs:-?} executions in ${seconds}s, corpus $corpus, no findings"
   else
