@@ -234,7 +234,10 @@ void LineChart::DrawLine(double x1, double y1, double x2, double y2, const Style
   const int xEnd = roundToDot(bx, dotsW);
   const int yEnd = roundToDot(by, dotsH);
 
-  const std::uint16_t st = styleIndex(style);
+  plotLine(x, y, xEnd, yEnd, styleIndex(style));
+}
+
+void LineChart::plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st) {
   const int stepX = x < xEnd ? 1 : -1;
   const int stepY = y < yEnd ? 1 : -1;
   const int dx = std::abs(xEnd - x);
@@ -256,6 +259,39 @@ void LineChart::DrawLine(double x1, double y1, double x2, double y2, const Style
       y += stepY;
     }
   }
+}
+
+LineChart::pathDot LineChart::toPathDot(std::pair<double, double> p) const {
+  pathDot d;
+  d.finite = toDot(p.first, p.second, d.x, d.y);
+  if (!d.finite) return d;
+  const int dotsW = graphW_ * kDotsPerCellX;
+  const int dotsH = graphH_ * kDotsPerCellY;
+  // Inside the clipping box of DrawLine a line between two such points is
+  // left as it is, so the rounding of each end can be done once here.
+  d.inside = d.x >= -0.5 && d.x <= dotsW - 0.5 && d.y >= -0.5 && d.y <= dotsH - 0.5;
+  if (d.inside) {
+    d.dotX = roundToDot(d.x, dotsW);
+    d.dotY = roundToDot(d.y, dotsH);
+  }
+  return d;
+}
+
+void LineChart::drawPathLine(const pathDot& a, const pathDot& b, const Style& style, int& styleAt) {
+  if (!a.finite || !b.finite) return;
+  int x = a.dotX, y = a.dotY, xEnd = b.dotX, yEnd = b.dotY;
+  if (!a.inside || !b.inside) {
+    const int dotsW = graphW_ * kDotsPerCellX;
+    const int dotsH = graphH_ * kDotsPerCellY;
+    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (!clipSegment(ax, ay, bx, by, -0.5, dotsW - 0.5, -0.5, dotsH - 0.5)) return;
+    x = roundToDot(ax, dotsW);
+    y = roundToDot(ay, dotsH);
+    xEnd = roundToDot(bx, dotsW);
+    yEnd = roundToDot(by, dotsH);
+  }
+  if (styleAt < 0) styleAt = styleIndex(style);
+  plotLine(x, y, xEnd, yEnd, static_cast<std::uint16_t>(styleAt));
 }
 
 void LineChart::DrawRune(double x, double y, std::string_view glyph, const Style& style) {

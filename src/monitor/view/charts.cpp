@@ -551,11 +551,12 @@ void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, dou
 }
 
 void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style) {
-  for (std::size_t i = 0; i < seg.size(); ++i) {
-    const Point& a = *seg[i];
-    const Point& b = i + 1 < seg.size() ? *seg[i + 1] : a;
-    c.DrawLine(a.X, a.Y, b.X, b.Y, style);
-  }
+  c.DrawPath(
+      seg.size(),
+      [&](std::size_t i) {
+        return std::pair{seg[i]->X, seg[i]->Y};
+      },
+      style);
 }
 
 const Point* nearestIn(const seriesPts& s, double target) {
