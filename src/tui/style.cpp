@@ -112,37 +112,44 @@ void Style::renderLine(std::string& out, std::string_view line) const {
 }
 
 std::string Style::Render(std::string_view text) const {
+  std::string out;
+  if (!prefix_.empty() || maxWidth_ >= 0) out.reserve(text.size() + 16);
+  RenderTo(out, text);
+  return out;
+}
+
+void Style::RenderTo(std::string& out, std::string_view text) const {
   std::string expanded;
   if (text.find('\t') != std::string_view::npos) {
     expanded = ExpandTabs(text);
     text = expanded;
   }
   const bool cut = maxWidth_ >= 0;
-  if (prefix_.empty() && !cut) return std::string(text);
+  if (prefix_.empty() && !cut) {
+    out += text;
+    return;
+  }
 
-  std::string out;
-  out.reserve(text.size() + 16);
   std::string cutLine;
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = text.find('\n', start);
     std::string_view line =
         text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (cut) {
-      cutLine.clear();
-      AppendCutLine(cutLine, line, maxWidth_);
-      line = cutLine;
-    }
     if (prefix_.empty()) {
-      out += line;
+      AppendCutLine(out, line, maxWidth_);  // cut is set: an unstyled style returned above
     } else {
+      if (cut) {
+        cutLine.clear();
+        AppendCutLine(cutLine, line, maxWidth_);
+        line = cutLine;
+      }
       renderLine(out, line);
     }
     if (nl == std::string_view::npos) break;
     out.push_back('\n');
     start = nl + 1;
   }
-  return out;
 }
 
 }  // namespace orvik::tui

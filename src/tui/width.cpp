@@ -55,7 +55,7 @@ std::string ExpandTabs(std::string_view text) {
   return out;
 }
 
-void AppendCutLine(std::string& out, std::string_view line, int width) {
+int AppendCutLine(std::string& out, std::string_view line, int width) {
   TextScanner scanner(line);
   int used = 0;
   bool styled = false;        // an SGR other than a reset is in effect
@@ -65,7 +65,7 @@ void AppendCutLine(std::string& out, std::string_view line, int width) {
     const TextToken t = scanner.Next();
     if (t.kind == TextToken::Kind::End) {
       out.append(line);  // everything fits
-      return;
+      return used;
     }
     if (t.kind == TextToken::Kind::Escape) {
       switch (ClassifySgr(line.substr(t.begin, t.end - t.begin))) {
@@ -88,6 +88,7 @@ void AppendCutLine(std::string& out, std::string_view line, int width) {
   }
   out.append(line.substr(0, keep));
   if (styledAtKeep) out.append(kSgrReset);
+  return used;
 }
 
 std::string Cut(std::string_view text, int width) {

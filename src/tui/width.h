@@ -28,7 +28,8 @@ std::string Cut(std::string_view text, int width);
 std::string ExpandTabs(std::string_view text);
 
 // Appends the cut of one line (no "\n", no tabs) to out; the shared core of
-// Cut and of rendering with a maximum width.
-void AppendCutLine(std::string& out, std::string_view line, int width);
+// Cut and of rendering with a maximum width. Returns the columns it appended,
+// which is what Width would measure of them.
+int AppendCutLine(std::string& out, std::string_view line, int width);
 
 }  // namespace orvik::tui

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace orvik::tui {
 namespace {
@@ -72,6 +73,24 @@ TEST_P(CutTest, CutsToWidth) {
   EXPECT_EQ(Cut(c.text, c.width), c.want);
 }
 
+// What AppendCutLine reports is what measuring its output gives, so callers
+// can pad without measuring again.
+TEST_P(CutTest, AppendCutLineReportsTheWidthItAppended) {
+  const CutCase& c = GetParam();
+  const std::string text = ExpandTabs(c.text);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line =
+        std::string_view(text).substr(start, nl == std::string::npos ? nl : nl - start);
+    std::string out = "prefix\n";
+    const int got = AppendCutLine(out, line, c.width);
+    EXPECT_EQ(got, Width(out.substr(7))) << ::testing::PrintToString(std::string(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutTest,
     ::testing::Values(
@@ -111,6 +130,30 @@ TEST(CutTest, ArbitraryBytesStayWithinWidth) {
     const int w = static_cast<int>(rng() % 8);
     const std::string cut = Cut(text, w);
     EXPECT_LE(Width(cut), w) << ::testing::PrintToString(text);
+  }
+}
+
+// The same sort of text, one line at a time: the width AppendCutLine reports
+// is the width of what it appended.
+TEST(CutTest, ArbitraryBytesReportTheirCutWidth) {
+  std::mt19937 rng(11);
+  const std::string pieces[] = {"a",      "中", "\x1b[1m", "\x1b[0m", "\x1b[", "\xff", "\xe4\xb8",
+                                "\u0301", "👍",  "\u200D",  "\x1b]8;", "\x1b",  "\r",   "🇩🇪"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string line;
+    const int n = static_cast<int>(rng() % 20);
+    for (int i = 0; i < n; ++i) {
+      if (rng() % 3 == 0) {
+        const char b = static_cast<char>(rng() % 256);
+        if (b != '\n' && b != '\t') line.push_back(b);
+      } else {
+        line += pieces[rng() % std::size(pieces)];
+      }
+    }
+    const int w = static_cast<int>(rng() % 10) - 1;
+    std::string out;
+    const int got = AppendCutLine(out, line, w);
+    EXPECT_EQ(got, Width(out)) << ::testing::PrintToString(line) << " width " << w;
   }
 }
 
