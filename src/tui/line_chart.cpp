@@ -53,11 +53,12 @@ std::string defaultFormat(int, double v) {
 // span overflows (-1e308 to 1e308) are scaled at half size.
 double scale(double v, double lo, double hi, int extent) {
   const double span = hi - lo;
+  // The usual range first, where this is one short expression.
+  if (std::isfinite(span) && span != 0) return (v - lo) / span * extent;
   if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi)) {
     return (v / 2 - lo / 2) / (hi / 2 - lo / 2) * extent;
   }
-  if (!std::isfinite(span) || span == 0) return extent / 2.0;
-  return (v - lo) / span * extent;
+  return extent / 2.0;
 }
 
 // The label value i/n of the way from lo to hi. Near the largest double the
@@ -271,8 +272,10 @@ LineChart::pathDot LineChart::toPathDot(std::pair<double, double> p) const {
   // left as it is, so the rounding of each end can be done once here.
   d.inside = d.x >= -0.5 && d.x <= dotsW - 0.5 && d.y >= -0.5 && d.y <= dotsH - 0.5;
   if (d.inside) {
-    d.dotX = roundToDot(d.x, dotsW);
-    d.dotY = roundToDot(d.y, dotsH);
+    // roundToDot without its floor call: from -0.5 up, v + 0.5 is not
+    // negative, where truncating is flooring.
+    d.dotX = std::min(static_cast<int>(d.x + 0.5), dotsW - 1);
+    d.dotY = std::min(static_cast<int>(d.y + 0.5), dotsH - 1);
   }
   return d;
 }
