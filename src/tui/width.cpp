@@ -62,6 +62,15 @@ int AppendCutLine(std::string& out, std::string_view line, int width) {
   bool styledAtKeep = false;  // ... as of the end of `keep`
   std::size_t keep = 0;       // bytes up to and including the last cluster that fits
   for (;;) {
+    // Plain ASCII is one column a character: taken in bulk, up to the width.
+    if (used < width) {
+      const int plain = scanner.SkipPlainASCII(static_cast<std::size_t>(width - used));
+      if (plain > 0) {
+        used += plain;
+        keep = scanner.position();
+        styledAtKeep = styled;
+      }
+    }
     const TextToken t = scanner.Next();
     if (t.kind == TextToken::Kind::End) {
       out.append(line);  // everything fits

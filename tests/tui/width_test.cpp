@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+#include "tui/text_scanner.h"
+
 namespace orvik::tui {
 namespace {
 
@@ -58,6 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"continuation_alone", "\x80\x80x", 3},
         WidthCase{"combining_after_invalid", "\xff\u0301", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Box drawing and braille take a fast path through the scanner; it must
+// measure and join them as the general one does, at the edges of their
+// ranges and next to ASCII, escapes, marks and each other.
+TEST(WidthTest, FrameCharactersMeasureAsTheirCodePoint) {
+  for (char32_t cp = 0x24F0; cp <= 0x2910; ++cp) {
+    std::string glyph;
+    AppendRune(glyph, cp);
+    const int w = CodePointWidth(cp);
+    const std::string name = ::testing::PrintToString(glyph);
+    EXPECT_EQ(Width(glyph), w) << name;
+    EXPECT_EQ(Width(glyph + "a"), w + 1) << name;
+    EXPECT_EQ(Width(glyph + glyph + glyph), 3 * w) << name;
+    EXPECT_EQ(Width(glyph + "\x1b[0m" + glyph), 2 * w) << name;
+    EXPECT_EQ(Width(glyph + "\u0301" + glyph), 2 * w) << name;  // the mark joins the first
+    EXPECT_EQ(Width(glyph + "\uFE0F" + glyph), 2 + w) << name;  // asks for emoji width
+    EXPECT_EQ(Width(glyph + "\xff"), w + 1) << name;
+    EXPECT_EQ(Width(glyph.substr(0, 2) + "a"), 3) << name;  // cut short: two bad bytes
+    EXPECT_EQ(Cut(glyph + "\u0301" + "x", w), w == 0 ? "" : glyph + "\u0301") << name;
+  }
+}
 
 struct CutCase {
   const char* name;
