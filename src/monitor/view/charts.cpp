@@ -249,7 +249,7 @@ std::string renderCharts(const Model& m, const layout& l) {
     row.push_back(renderChart(m, l.charts[i], slots));
     const bool close = !twoCols || i % 2 == 1 || i + 1 == l.charts.size();
     if (close) {
-      rows.push_back(row.size() == 1 ? row.front() : tui::JoinHorizontal(row));
+      rows.push_back(row.size() == 1 ? std::move(row.front()) : tui::JoinHorizontal(row));
       row.clear();
     }
   }
@@ -264,7 +264,7 @@ std::string renderCharts(const Model& m, const layout& l) {
     grid += '\n';
     grid += tui::Style().Faint().Render(notice);
   }
-  return padToHeight(grid, l.chartsArea.h);
+  return padToHeight(std::move(grid), l.chartsArea.h);
 }
 
 chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots) {
