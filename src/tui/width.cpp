@@ -101,23 +101,32 @@ int AppendCutLine(std::string& out, std::string_view line, int width) {
 }
 
 std::string Cut(std::string_view text, int width) {
+  std::string out;
+  out.reserve(text.size() + kSgrReset.size());
+  AppendCut(out, text, width);
+  return out;
+}
+
+int AppendCut(std::string& out, std::string_view text, int width) {
   if (width < 0) width = 0;
   std::string expanded;
   if (text.find('\t') != std::string_view::npos) {
     expanded = ExpandTabs(text);
     text = expanded;
   }
-  std::string out;
-  out.reserve(text.size() + kSgrReset.size());
+  int widest = 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = text.find('\n', start);
-    AppendCutLine(out, text.substr(start, nl == std::string_view::npos ? nl : nl - start), width);
+    widest = std::max(
+        widest,
+        AppendCutLine(out, text.substr(start, nl == std::string_view::npos ? nl : nl - start),
+                      width));
     if (nl == std::string_view::npos) break;
     out.push_back('\n');
     start = nl + 1;
   }
-  return out;
+  return widest;
 }
 
 }  // namespace orvik::tui

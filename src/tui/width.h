@@ -23,6 +23,9 @@ bool WidthExceeds(std::string_view text, int limit);
 // cluster that does not fit is dropped whole, so the result can be narrower
 // than width. Tabs become four spaces first. width <= 0 gives empty lines.
 std::string Cut(std::string_view text, int width);
+// Cut(text, width) appended to out; returns the columns of its widest line,
+// so that a caller padding the cut need not measure it again.
+int AppendCut(std::string& out, std::string_view text, int width);
 
 // Text with every tab replaced by four spaces.
 std::string ExpandTabs(std::string_view text);

@@ -58,24 +58,8 @@ std::string fillLine(std::string_view line, int w) {
 
 void appendFilledLine(std::string& out, std::string_view line, int w) {
   if (w <= 0) return;
-  std::string expanded;
-  if (line.find('\t') != std::string_view::npos) {
-    expanded = tui::ExpandTabs(line);
-    line = expanded;
-  }
-  // Each line is cut and measured in the one pass; the widest sets the
-  // padding.
-  int widest = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t nl = line.find('\n', start);
-    widest = std::max(
-        widest, tui::AppendCutLine(
-                    out, line.substr(start, nl == std::string_view::npos ? nl : nl - start), w));
-    if (nl == std::string_view::npos) break;
-    out.push_back('\n');
-    start = nl + 1;
-  }
+  // The cut reports its width, so the line is measured only once.
+  const int widest = tui::AppendCut(out, line, w);
   if (widest < w) out.append(static_cast<std::size_t>(w - widest), ' ');
 }
 
