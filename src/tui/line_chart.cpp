@@ -53,11 +53,12 @@ std::string defaultFormat(int, double v) {
 // span overflows (-1e308 to 1e308) are scaled at half size.
 double scale(double v, double lo, double hi, int extent) {
   const double span = hi - lo;
+  // The usual range first, where this is one short expression.
+  if (std::isfinite(span) && span != 0) return (v - lo) / span * extent;
   if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi)) {
     return (v / 2 - lo / 2) / (hi / 2 - lo / 2) * extent;
   }
-  if (!std::isfinite(span) || span == 0) return extent / 2.0;
-  return (v - lo) / span * extent;
+  return extent / 2.0;
 }
 
 // The label value i/n of the way from lo to hi. Near the largest double the
@@ -234,7 +235,10 @@ void LineChart::DrawLine(double x1, double y1, double x2, double y2, const Style
   const int xEnd = roundToDot(bx, dotsW);
   const int yEnd = roundToDot(by, dotsH);
 
-  const std::uint16_t st = styleIndex(style);
+  plotLine(x, y, xEnd, yEnd, styleIndex(style));
+}
+
+void LineChart::plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st) {
   const int stepX = x < xEnd ? 1 : -1;
   const int stepY = y < yEnd ? 1 : -1;
   const int dx = std::abs(xEnd - x);
@@ -256,6 +260,41 @@ void LineChart::DrawLine(double x1, double y1, double x2, double y2, const Style
       y += stepY;
     }
   }
+}
+
+LineChart::pathDot LineChart::toPathDot(std::pair<double, double> p) const {
+  pathDot d;
+  d.finite = toDot(p.first, p.second, d.x, d.y);
+  if (!d.finite) return d;
+  const int dotsW = graphW_ * kDotsPerCellX;
+  const int dotsH = graphH_ * kDotsPerCellY;
+  // Inside the clipping box of DrawLine a line between two such points is
+  // left as it is, so the rounding of each end can be done once here.
+  d.inside = d.x >= -0.5 && d.x <= dotsW - 0.5 && d.y >= -0.5 && d.y <= dotsH - 0.5;
+  if (d.inside) {
+    // roundToDot without its floor call: from -0.5 up, v + 0.5 is not
+    // negative, where truncating is flooring.
+    d.dotX = std::min(static_cast<int>(d.x + 0.5), dotsW - 1);
+    d.dotY = std::min(static_cast<int>(d.y + 0.5), dotsH - 1);
+  }
+  return d;
+}
+
+void LineChart::drawPathLine(const pathDot& a, const pathDot& b, const Style& style, int& styleAt) {
+  if (!a.finite || !b.finite) return;
+  int x = a.dotX, y = a.dotY, xEnd = b.dotX, yEnd = b.dotY;
+  if (!a.inside || !b.inside) {
+    const int dotsW = graphW_ * kDotsPerCellX;
+    const int dotsH = graphH_ * kDotsPerCellY;
+    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (!clipSegment(ax, ay, bx, by, -0.5, dotsW - 0.5, -0.5, dotsH - 0.5)) return;
+    x = roundToDot(ax, dotsW);
+    y = roundToDot(ay, dotsH);
+    xEnd = roundToDot(bx, dotsW);
+    yEnd = roundToDot(by, dotsH);
+  }
+  if (styleAt < 0) styleAt = styleIndex(style);
+  plotLine(x, y, xEnd, yEnd, static_cast<std::uint16_t>(styleAt));
 }
 
 void LineChart::DrawRune(double x, double y, std::string_view glyph, const Style& style) {

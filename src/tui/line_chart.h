@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tui/style.h"
@@ -53,6 +54,23 @@ class LineChart {
   void DrawLine(double x1, double y1, double x2, double y2, const Style& style);
   void DrawLine(double x1, double y1, double x2, double y2);  // in the options' line style
 
+  // The lines from each of n points to the next, then from the last point to
+  // itself: exactly the dots and styles of those DrawLine calls in that
+  // order, with each point converted to the dot grid once. xy(i) gives point
+  // i as a pair of data coordinates.
+  template <class XY>
+  void DrawPath(std::size_t n, XY&& xy, const Style& style) {
+    if (!hasPlot() || n == 0) return;
+    int styleAt = -1;  // looked up when the first line lands, as DrawLine does
+    pathDot prev = toPathDot(xy(0));
+    for (std::size_t i = 1; i < n; ++i) {
+      const pathDot cur = toPathDot(xy(i));
+      drawPathLine(prev, cur, style, styleAt);
+      prev = cur;
+    }
+    drawPathLine(prev, prev, style, styleAt);
+  }
+
   // One character (the first visible grapheme of glyph) replacing the cell
   // that holds the data point, drawn over any dots there, later lines
   // included. A two-column glyph also covers the cell to its right and is
@@ -73,7 +91,20 @@ class LineChart {
     bool wide;
   };
 
+  // A point on the dot grid, not rounded; where it lies inside the area
+  // that rounds onto a dot, also the dot it rounds to.
+  struct pathDot {
+    double x = 0, y = 0;
+    int dotX = 0, dotY = 0;
+    bool finite = false;
+    bool inside = false;
+  };
+
   bool hasPlot() const { return graphW_ > 0 && graphH_ > 0; }
+  pathDot toPathDot(std::pair<double, double> p) const;
+  void drawPathLine(const pathDot& a, const pathDot& b, const Style& style, int& styleAt);
+  // Sets the dots from (x, y) to (xEnd, yEnd), all inside the grid.
+  void plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st);
   // Data point to dot-grid coordinates (not rounded, not clipped).
   bool toDot(double x, double y, double& dx, double& dy) const;
   std::uint16_t styleIndex(const Style& style);

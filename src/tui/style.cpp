@@ -1,6 +1,7 @@
 #include "tui/style.h"
 
-#include <fmt/format.h>
+#include <cstdint>
+#include <string_view>
 
 #include "tui/escapes.h"
 #include "tui/width.h"
@@ -41,6 +42,30 @@ Style Style::MaxWidth(int w) const {
   return s;
 }
 
+namespace {
+
+void appendDecimal(std::string& out, std::uint8_t v) {
+  if (v >= 100) out.push_back(static_cast<char>('0' + v / 100));
+  if (v >= 10) out.push_back(static_cast<char>('0' + v / 10 % 10));
+  out.push_back(static_cast<char>('0' + v % 10));
+}
+
+// ESC[<kind>;2;r;g;bm: a 24-bit colour, built by hand since styles are made
+// anew for every frame.
+void appendRgb(std::string& out, std::string_view kind, Color c) {
+  out += "\x1b[";
+  out += kind;
+  out += ";2;";
+  appendDecimal(out, c.r);
+  out.push_back(';');
+  appendDecimal(out, c.g);
+  out.push_back(';');
+  appendDecimal(out, c.b);
+  out.push_back('m');
+}
+
+}  // namespace
+
 void Style::rebuildPrefix() {
   // One sequence per attribute: the renderer downstream rewrites colour
   // sequences for the terminal's colour profile and expects them whole.
@@ -50,12 +75,12 @@ void Style::rebuildPrefix() {
   if (fg_.terminalDefault) {
     prefix_ += "\x1b[39m";
   } else if (fg_.set) {
-    prefix_ += fmt::format("\x1b[38;2;{};{};{}m", fg_.r, fg_.g, fg_.b);
+    appendRgb(prefix_, "38", fg_);
   }
   if (bg_.terminalDefault) {
     prefix_ += "\x1b[49m";
   } else if (bg_.set) {
-    prefix_ += fmt::format("\x1b[48;2;{};{};{}m", bg_.r, bg_.g, bg_.b);
+    appendRgb(prefix_, "48", bg_);
   }
 }
 
@@ -112,37 +137,44 @@ void Style::renderLine(std::string& out, std::string_view line) const {
 }
 
 std::string Style::Render(std::string_view text) const {
+  std::string out;
+  if (!prefix_.empty() || maxWidth_ >= 0) out.reserve(text.size() + 16);
+  RenderTo(out, text);
+  return out;
+}
+
+void Style::RenderTo(std::string& out, std::string_view text) const {
   std::string expanded;
   if (text.find('\t') != std::string_view::npos) {
     expanded = ExpandTabs(text);
     text = expanded;
   }
   const bool cut = maxWidth_ >= 0;
-  if (prefix_.empty() && !cut) return std::string(text);
+  if (prefix_.empty() && !cut) {
+    out += text;
+    return;
+  }
 
-  std::string out;
-  out.reserve(text.size() + 16);
   std::string cutLine;
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = text.find('\n', start);
     std::string_view line =
         text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (cut) {
-      cutLine.clear();
-      AppendCutLine(cutLine, line, maxWidth_);
-      line = cutLine;
-    }
     if (prefix_.empty()) {
-      out += line;
+      AppendCutLine(out, line, maxWidth_);  // cut is set: an unstyled style returned above
     } else {
+      if (cut) {
+        cutLine.clear();
+        AppendCutLine(cutLine, line, maxWidth_);
+        line = cutLine;
+      }
       renderLine(out, line);
     }
     if (nl == std::string_view::npos) break;
     out.push_back('\n');
     start = nl + 1;
   }
-  return out;
 }
 
 }  // namespace orvik::tui

@@ -37,6 +37,8 @@ class Style {
   int maxWidth() const { return maxWidth_; }
 
   std::string Render(std::string_view text) const;
+  // Render(text) appended to out.
+  void RenderTo(std::string& out, std::string_view text) const;
 
   friend bool operator==(const Style& a, const Style& b) {
     return a.bold_ == b.bold_ && a.faint_ == b.faint_ && a.fg_ == b.fg_ && a.bg_ == b.bg_ &&

@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <array>
+#include <cstdint>
+
 #include "base/utf8.h"
 #include "tui/escapes.h"
 
@@ -16,6 +19,31 @@ constexpr char32_t kVariationSelector16 = 0xFE0F;  // asks for emoji presentatio
 // them or ASCII into a grapheme cluster, and take the fast path below.
 bool isFrameCharacter(char32_t cp) {
   return (cp >= 0x2500 && cp <= 0x259F) || (cp >= 0x2800 && cp <= 0x28FF);
+}
+
+// The frame character whose UTF-8 form starts at s[pos], or 0 when there is
+// none there. All of them are three bytes: E2 94 80 to E2 96 9F and E2 A0 80
+// to E2 A3 BF.
+char32_t frameCharacterAt(std::string_view s, std::size_t pos) {
+  if (pos + 2 >= s.size() || static_cast<unsigned char>(s[pos]) != 0xE2) return 0;
+  const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+  const auto b2 = static_cast<unsigned char>(s[pos + 2]);
+  if ((b2 & 0xC0) != 0x80) return 0;
+  const bool box = b1 >= 0x94 && (b1 < 0x96 || (b1 == 0x96 && b2 <= 0x9F));
+  const bool braille = b1 >= 0xA0 && b1 <= 0xA3;
+  if (!box && !braille) return 0;
+  return 0x2000 | (static_cast<char32_t>(b1 & 0x3F) << 6) | (b2 & 0x3F);
+}
+
+int frameCharacterWidth(char32_t cp) {
+  // Looked up once per character rather than on every occurrence.
+  static const auto widths = [] {
+    std::array<std::int8_t, 0xA0 + 0x100> w{};
+    for (char32_t c = 0x2500; c <= 0x259F; ++c) w[c - 0x2500] = CodePointWidth(c);
+    for (char32_t c = 0x2800; c <= 0x28FF; ++c) w[0xA0 + (c - 0x2800)] = CodePointWidth(c);
+    return w;
+  }();
+  return widths[cp < 0x2800 ? cp - 0x2500 : 0xA0 + (cp - 0x2800)];
 }
 
 bool isRegionalIndicator(char32_t cp) {
@@ -67,6 +95,17 @@ TextToken TextScanner::Next() {
     return t;
   }
   t.kind = TextToken::Kind::Cluster;
+  // The fast path below for frame characters, without decoding either one.
+  if (const char32_t frame = frameCharacterAt(text_, pos_); frame != 0) {
+    const std::size_t after = pos_ + 3;
+    if (after >= text_.size() || static_cast<unsigned char>(text_[after]) < 0x80 ||
+        frameCharacterAt(text_, after) != 0) {
+      pos_ = after;
+      t.width = frameCharacterWidth(frame);
+      t.end = pos_;
+      return t;
+    }
+  }
   const DecodedRune head = DecodeRune(text_, pos_);
   pos_ += head.size;
   if (head.rune == kInvalidRune) {

@@ -55,17 +55,26 @@ std::string ExpandTabs(std::string_view text) {
   return out;
 }
 
-void AppendCutLine(std::string& out, std::string_view line, int width) {
+int AppendCutLine(std::string& out, std::string_view line, int width) {
   TextScanner scanner(line);
   int used = 0;
   bool styled = false;        // an SGR other than a reset is in effect
   bool styledAtKeep = false;  // ... as of the end of `keep`
   std::size_t keep = 0;       // bytes up to and including the last cluster that fits
   for (;;) {
+    // Plain ASCII is one column a character: taken in bulk, up to the width.
+    if (used < width) {
+      const int plain = scanner.SkipPlainASCII(static_cast<std::size_t>(width - used));
+      if (plain > 0) {
+        used += plain;
+        keep = scanner.position();
+        styledAtKeep = styled;
+      }
+    }
     const TextToken t = scanner.Next();
     if (t.kind == TextToken::Kind::End) {
       out.append(line);  // everything fits
-      return;
+      return used;
     }
     if (t.kind == TextToken::Kind::Escape) {
       switch (ClassifySgr(line.substr(t.begin, t.end - t.begin))) {
@@ -88,26 +97,36 @@ void AppendCutLine(std::string& out, std::string_view line, int width) {
   }
   out.append(line.substr(0, keep));
   if (styledAtKeep) out.append(kSgrReset);
+  return used;
 }
 
 std::string Cut(std::string_view text, int width) {
+  std::string out;
+  out.reserve(text.size() + kSgrReset.size());
+  AppendCut(out, text, width);
+  return out;
+}
+
+int AppendCut(std::string& out, std::string_view text, int width) {
   if (width < 0) width = 0;
   std::string expanded;
   if (text.find('\t') != std::string_view::npos) {
     expanded = ExpandTabs(text);
     text = expanded;
   }
-  std::string out;
-  out.reserve(text.size() + kSgrReset.size());
+  int widest = 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = text.find('\n', start);
-    AppendCutLine(out, text.substr(start, nl == std::string_view::npos ? nl : nl - start), width);
+    widest = std::max(
+        widest,
+        AppendCutLine(out, text.substr(start, nl == std::string_view::npos ? nl : nl - start),
+                      width));
     if (nl == std::string_view::npos) break;
     out.push_back('\n');
     start = nl + 1;
   }
-  return out;
+  return widest;
 }
 
 }  // namespace orvik::tui

@@ -23,12 +23,16 @@ bool WidthExceeds(std::string_view text, int limit);
 // cluster that does not fit is dropped whole, so the result can be narrower
 // than width. Tabs become four spaces first. width <= 0 gives empty lines.
 std::string Cut(std::string_view text, int width);
+// Cut(text, width) appended to out; returns the columns of its widest line,
+// so that a caller padding the cut need not measure it again.
+int AppendCut(std::string& out, std::string_view text, int width);
 
 // Text with every tab replaced by four spaces.
 std::string ExpandTabs(std::string_view text);
 
 // Appends the cut of one line (no "\n", no tabs) to out; the shared core of
-// Cut and of rendering with a maximum width.
-void AppendCutLine(std::string& out, std::string_view line, int width);
+// Cut and of rendering with a maximum width. Returns the columns it appended,
+// which is what Width would measure of them.
+int AppendCutLine(std::string& out, std::string_view line, int width);
 
 }  // namespace orvik::tui

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -106,6 +108,64 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"nan_skipped", 0, std::nan(""), 3, 7, "  \n  "},
                       LineCase{"infinity_skipped", 0, 0, std::numeric_limits<double>::infinity(), 7,
                                "  \n  "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// DrawPath must set exactly the dots and styles of the DrawLine calls it
+// stands for: each point to the next, then the last point to itself.
+struct PathCase {
+  const char* name;
+  std::vector<std::pair<double, double>> pts;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LineChartPathTest : public ::testing::TestWithParam<PathCase> {};
+
+// Ranges [0, 9] x [0, 10] on a 10 x 4 cell plot: 20 x 16 dots, so points
+// land between dots and the rounding matters. A blue line drawn first shows
+// that the path's style wins in the cells it passes and only there.
+TEST_P(LineChartPathTest, DrawsTheDotsOfItsLines) {
+  const std::vector<std::pair<double, double>>& pts = GetParam().pts;
+  auto chart = [] {
+    LineChart c(12, 6, 0, 9, 0, 10, intLabels());
+    c.DrawAxes();
+    c.DrawLine(0, 5, 9, 5, kBlue);
+    return c;
+  };
+  LineChart byLines = chart();
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const auto& [x1, y1] = pts[i];
+    const auto& [x2, y2] = i + 1 < pts.size() ? pts[i + 1] : pts[i];
+    byLines.DrawLine(x1, y1, x2, y2, kRed);
+  }
+  LineChart path = chart();
+  path.DrawPath(
+      pts.size(), [&](std::size_t i) { return pts[i]; }, kRed);
+  EXPECT_EQ(path.View(), byLines.View());
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineChartPathTest,
+    ::testing::Values(
+        PathCase{"empty", {}}, PathCase{"single_point", {{4.3, 6.1}}},
+        PathCase{"single_point_outside", {{-3, 6}}},
+        PathCase{"zigzag_between_dots", {{0, 0}, {1.3, 9.7}, {2.6, 0.4}, {4.1, 7.7}, {9, 10}}},
+        PathCase{"repeated_points", {{2, 2}, {2, 2}, {2, 2}, {5, 8}, {5, 8}}},
+        // Within half a dot of the edge rounds onto the edge dots; beyond it
+        // the line is clipped.
+        PathCase{"just_inside_and_outside_the_edges",
+                 {{-0.2, 5}, {9.2, 5}, {4, 10.3}, {4, -0.3}, {-0.3, -0.3}, {9.3, 10.4}}},
+        PathCase{"crossing_in_and_out", {{-5, 5}, {3, 5}, {6, 20}, {7, 2}, {20, -4}, {8, 8}}},
+        PathCase{"far_away_ends", {{-1e300, 7}, {1e300, 7}, {4, -1e300}, {4, 1e300}}},
+        PathCase{"entirely_off_canvas", {{-5, -5}, {-1, 20}, {15, 30}, {20, -10}}},
+        PathCase{"not_finite_points_break_the_path",
+                 {{0, 1}, {2, kNaN}, {3, 4}, {kInf, 5}, {6, 7}, {7, 2}, {kNaN, kNaN}}},
+        PathCase{"not_finite_last_point", {{0, 0}, {5, 5}, {-kInf, 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineChartTest, AxesAndLabelsGolden) {

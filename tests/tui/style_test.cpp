@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StyleRenderTest,
     ::testing::Values(
         RenderCase{"empty_style_unchanged", Style(), "a\nb", "a\nb"},
+        // Colour components of one, two and three digits, zeros inside them.
+        RenderCase{"rgb_digits",
+                   Style().Foreground(Color::Rgb(7, 42, 199)).Background(Color::Rgb(10, 100, 0)),
+                   "x", "\x1b[38;2;7;42;199m\x1b[48;2;10;100;0mx" + kReset},
         RenderCase{"empty_style_keeps_sequences", Style(), kInnerBold, kInnerBold},
         RenderCase{"empty_style_expands_tabs", Style(), "a\tb", "a    b"},
         RenderCase{"bold", Style().Bold(), "hi", kBold + "hi" + kReset},

@@ -4,6 +4,10 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "tui/text_scanner.h"
 
 namespace orvik::tui {
 namespace {
@@ -58,6 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"combining_after_invalid", "\xff\u0301", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Box drawing and braille take a fast path through the scanner; it must
+// measure and join them as the general one does, at the edges of their
+// ranges and next to ASCII, escapes, marks and each other.
+TEST(WidthTest, FrameCharactersMeasureAsTheirCodePoint) {
+  for (char32_t cp = 0x24F0; cp <= 0x2910; ++cp) {
+    std::string glyph;
+    AppendRune(glyph, cp);
+    const int w = CodePointWidth(cp);
+    const std::string name = ::testing::PrintToString(glyph);
+    EXPECT_EQ(Width(glyph), w) << name;
+    EXPECT_EQ(Width(glyph + "a"), w + 1) << name;
+    EXPECT_EQ(Width(glyph + glyph + glyph), 3 * w) << name;
+    EXPECT_EQ(Width(glyph + "\x1b[0m" + glyph), 2 * w) << name;
+    EXPECT_EQ(Width(glyph + "\u0301" + glyph), 2 * w) << name;  // the mark joins the first
+    EXPECT_EQ(Width(glyph + "\uFE0F" + glyph), 2 + w) << name;  // asks for emoji width
+    EXPECT_EQ(Width(glyph + "\xff"), w + 1) << name;
+    EXPECT_EQ(Width(glyph.substr(0, 2) + "a"), 3) << name;  // cut short: two bad bytes
+    EXPECT_EQ(Cut(glyph + "\u0301" + "x", w), w == 0 ? "" : glyph + "\u0301") << name;
+  }
+}
+
 struct CutCase {
   const char* name;
   std::string text;
@@ -70,6 +95,24 @@ class CutTest : public ::testing::TestWithParam<CutCase> {};
 TEST_P(CutTest, CutsToWidth) {
   const CutCase& c = GetParam();
   EXPECT_EQ(Cut(c.text, c.width), c.want);
+}
+
+// What AppendCutLine reports is what measuring its output gives, so callers
+// can pad without measuring again.
+TEST_P(CutTest, AppendCutLineReportsTheWidthItAppended) {
+  const CutCase& c = GetParam();
+  const std::string text = ExpandTabs(c.text);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line =
+        std::string_view(text).substr(start, nl == std::string::npos ? nl : nl - start);
+    std::string out = "prefix\n";
+    const int got = AppendCutLine(out, line, c.width);
+    EXPECT_EQ(got, Width(out.substr(7))) << ::testing::PrintToString(std::string(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +154,30 @@ TEST(CutTest, ArbitraryBytesStayWithinWidth) {
     const int w = static_cast<int>(rng() % 8);
     const std::string cut = Cut(text, w);
     EXPECT_LE(Width(cut), w) << ::testing::PrintToString(text);
+  }
+}
+
+// The same sort of text, one line at a time: the width AppendCutLine reports
+// is the width of what it appended.
+TEST(CutTest, ArbitraryBytesReportTheirCutWidth) {
+  std::mt19937 rng(11);
+  const std::string pieces[] = {"a",      "中", "\x1b[1m", "\x1b[0m", "\x1b[", "\xff", "\xe4\xb8",
+                                "\u0301", "👍",  "\u200D",  "\x1b]8;", "\x1b",  "\r",   "🇩🇪"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string line;
+    const int n = static_cast<int>(rng() % 20);
+    for (int i = 0; i < n; ++i) {
+      if (rng() % 3 == 0) {
+        const char b = static_cast<char>(rng() % 256);
+        if (b != '\n' && b != '\t') line.push_back(b);
+      } else {
+        line += pieces[rng() % std::size(pieces)];
+      }
+    }
+    const int w = static_cast<int>(rng() % 10) - 1;
+    std::string out;
+    const int got = AppendCutLine(out, line, w);
+    EXPECT_EQ(got, Width(out)) << ::testing::PrintToString(line) << " width " << w;
   }
 }
 

@@ -249,7 +249,7 @@ std::string renderCharts(const Model& m, const layout& l) {
     row.push_back(renderChart(m, l.charts[i], slots));
     const bool close = !twoCols || i % 2 == 1 || i + 1 == l.charts.size();
     if (close) {
-      rows.push_back(row.size() == 1 ? row.front() : tui::JoinHorizontal(row));
+      rows.push_back(row.size() == 1 ? std::move(row.front()) : tui::JoinHorizontal(row));
       row.clear();
     }
   }
@@ -264,7 +264,7 @@ std::string renderCharts(const Model& m, const layout& l) {
     grid += '\n';
     grid += tui::Style().Faint().Render(notice);
   }
-  return padToHeight(grid, l.chartsArea.h);
+  return padToHeight(std::move(grid), l.chartsArea.h);
 }
 
 chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots) {
@@ -551,11 +551,12 @@ void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, dou
 }
 
 void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style) {
-  for (std::size_t i = 0; i < seg.size(); ++i) {
-    const Point& a = *seg[i];
-    const Point& b = i + 1 < seg.size() ? *seg[i + 1] : a;
-    c.DrawLine(a.X, a.Y, b.X, b.Y, style);
-  }
+  c.DrawPath(
+      seg.size(),
+      [&](std::size_t i) {
+        return std::pair{seg[i]->X, seg[i]->Y};
+      },
+      style);
 }
 
 const Point* nearestIn(const seriesPts& s, double target) {

@@ -51,11 +51,16 @@ std::string boxBottomLine(int w, std::string_view footer) {
 }
 
 std::string fillLine(std::string_view line, int w) {
-  if (w <= 0) return "";
-  std::string out = tui::Style().MaxWidth(w).Render(line);
-  const int have = tui::Width(out);
-  if (have < w) out.append(static_cast<std::size_t>(w - have), ' ');
+  std::string out;
+  appendFilledLine(out, line, w);
   return out;
+}
+
+void appendFilledLine(std::string& out, std::string_view line, int w) {
+  if (w <= 0) return;
+  // The cut reports its width, so the line is measured only once.
+  const int widest = tui::AppendCut(out, line, w);
+  if (widest < w) out.append(static_cast<std::size_t>(w - widest), ' ');
 }
 
 std::string panelBox(const rect& r, std::string_view title, std::string_view content,
@@ -63,6 +68,9 @@ std::string panelBox(const rect& r, std::string_view title, std::string_view con
   if (r.w < 2 || r.h < 2) return "";
   const tui::Style border = borderStyle();
   std::string out = boxTopLine(r.w, title);
+  out.reserve(out.size() + content.size() +
+              static_cast<std::size_t>(r.h) * (static_cast<std::size_t>(r.w) + 40));
+  std::string piece;  // one framed line before the border style is put on it
   std::size_t pos = 0;
   bool more = true;  // the content still has lines to hand out
   for (int i = 0; i < r.h - 2; ++i) {
@@ -77,8 +85,11 @@ std::string panelBox(const rect& r, std::string_view title, std::string_view con
         pos = nl + 1;
       }
     }
+    piece.assign("│");
+    appendFilledLine(piece, line, r.w - 2);
+    piece += "│";
     out += '\n';
-    out += border.Render("│" + fillLine(line, r.w - 2) + "│");
+    border.RenderTo(out, piece);
   }
   out += '\n';
   out += boxBottomLine(r.w, footer);

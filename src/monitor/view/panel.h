@@ -19,6 +19,8 @@ std::string boxTopLine(int w, std::string_view title);
 std::string boxBottomLine(int w, std::string_view footer = {});
 // The line cut or padded to exactly w columns (styling kept, tabs expanded).
 std::string fillLine(std::string_view line, int w);
+// fillLine(line, w) appended to out.
+void appendFilledLine(std::string& out, std::string_view line, int w);
 // A panel titled "Status" with the message centred in it.
 std::string centeredPane(std::string_view message, const rect& r, Theme theme);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "base/text_cap.h"
 #include "base/utf8.h"
@@ -93,18 +95,17 @@ std::string fitText(std::string_view s, int w) {
   return truncate(safeText(s), w);
 }
 
-std::string padToHeight(std::string_view s, int h) {
+std::string padToHeight(std::string s, int h) {
   if (h <= 0) return "";
   const auto lines = static_cast<int>(std::count(s.begin(), s.end(), '\n')) + 1;
-  if (lines == h) return std::string(s);
   if (lines < h) {
-    std::string out(s);
-    out.append(static_cast<std::size_t>(h - lines), '\n');
-    return out;
+    s.append(static_cast<std::size_t>(h - lines), '\n');
+  } else if (lines > h) {
+    std::size_t end = 0;
+    for (int i = 0; i < h; ++i) end = s.find('\n', i == 0 ? 0 : end + 1);
+    s.resize(end);
   }
-  std::size_t end = 0;
-  for (int i = 0; i < h; ++i) end = s.find('\n', i == 0 ? 0 : end + 1);
-  return std::string(s.substr(0, end));
+  return s;
 }
 
 std::string progressBar(double pct, int w) {

@@ -29,7 +29,8 @@ std::string fitText(std::string_view s, int w);
 // with tui::Width, which also knows emoji and combining marks.
 int runeWidth(char32_t c);
 // Exactly h lines: missing lines are added empty, extra lines dropped.
-std::string padToHeight(std::string_view s, int h);
+// Takes s by value so that a caller done with its text hands it over.
+std::string padToHeight(std::string s, int h);
 // A bar of "█" and "░" w cells wide; for w <= 4 the bare "%3.0f%%" text.
 std::string progressBar(double pct, int w);
 // A job's event count, or "…" while it has not been counted yet.

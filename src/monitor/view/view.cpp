@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "monitor/model/layout.h"
@@ -83,10 +85,24 @@ std::string render(const Model& m) {
 
   const std::string status = renderStatusBar(m, l);
 
-  std::string body = zoomed     ? chartPane
-                     : l.narrow ? tui::JoinVertical({jobsPane, "", chartPane})
-                                : tui::JoinHorizontal({jobsPane, " ", metricsPane, " ", chartPane});
-  body = padToHeight(body, l.body.h);
+  std::string body;
+  if (zoomed) {
+    body = std::move(chartPane);
+  } else {
+    std::vector<std::string> panes;
+    panes.reserve(5);
+    panes.push_back(std::move(jobsPane));
+    if (l.narrow) {
+      panes.emplace_back("");
+    } else {
+      panes.emplace_back(" ");
+      panes.push_back(std::move(metricsPane));
+      panes.emplace_back(" ");
+    }
+    panes.push_back(std::move(chartPane));
+    body = l.narrow ? tui::JoinVertical(panes) : tui::JoinHorizontal(panes);
+  }
+  body = padToHeight(std::move(body), l.body.h);
 
   // Each block takes exactly its layout rows, even when its text is empty (a
   // one-row body whose jobs panel is too low to draw) or shorter (the help
@@ -96,7 +112,7 @@ std::string render(const Model& m) {
   if (l.body.y - (l.header.y + l.header.h) > 0) parts.emplace_back("");
   if (l.body.h > 0) parts.push_back(std::move(body));
   if (l.lower.y - (l.body.y + l.body.h) > 0) parts.emplace_back("");
-  parts.push_back(padToHeight(lowerPane, l.lower.h));
+  parts.push_back(padToHeight(std::move(lowerPane), l.lower.h));
   parts.push_back(status);
 
   return tui::JoinLines(parts);
