@@ -1,6 +1,7 @@
 #include "tui/line_diff.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tui/escapes.h"
@@ -64,17 +65,14 @@ class stateTable {
  public:
   stateTable() { states_.push_back(state{"", true, true}); }
   std::size_t intern(const std::string& sgrs) {
-    state s{sgrs, false, false};
-    if (auto params = CompactSgr(sgrs)) {
-      s.text = params->empty() ? "" : "\x1b[" + *params + "m";
-      s.single = true;
-      s.blankSpace = showsNothingOnASpace(*params);
+    // A line repeats a handful of stylings many times over; each form as
+    // written is compacted once.
+    for (const auto& [written, index] : seen_) {
+      if (written == sgrs) return index;
     }
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-      if (states_[i].text == s.text) return i;
-    }
-    states_.push_back(std::move(s));
-    return states_.size() - 1;
+    const std::size_t index = add(sgrs);
+    seen_.emplace_back(sgrs, index);
+    return index;
   }
   const std::string& text(std::size_t i) const { return states_[i].text; }
   bool blankSpace(std::size_t i) const { return states_[i].blankSpace; }
@@ -100,7 +98,24 @@ class stateTable {
     bool single;      // one sequence, "ESC[...m"
     bool blankSpace;  // a space under it looks like an erased cell
   };
+
+  std::size_t add(const std::string& sgrs) {
+    state s{sgrs, false, false};
+    if (auto params = CompactSgr(sgrs)) {
+      s.text = params->empty() ? "" : "\x1b[" + *params + "m";
+      s.single = true;
+      s.blankSpace = showsNothingOnASpace(*params);
+    }
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+      if (states_[i].text == s.text) return i;
+    }
+    states_.push_back(std::move(s));
+    return states_.size() - 1;
+  }
+
   std::vector<state> states_;
+  // Each styling as written, with its index in states_.
+  std::vector<std::pair<std::string, std::size_t>> seen_;
 };
 
 struct parsedLine {
