@@ -156,24 +156,22 @@ void ReadOnlyDB::endTransaction(SQLite::Statement& rollback) {
 }
 
 SQLite::Statement& ReadOnlyDB::Prepared(const char* sql) {
-  if (auto hit = byAddress_.find(sql); hit != byAddress_.end() && hit->second->getQuery() == sql) {
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end() && it->second->getQuery() == sql) {
     // The last run may have ended in an error (a deadline, a lock); its
     // code belongs to that run, not to this one.
-    hit->second->tryReset();
-    hit->second->clearBindings();
-    return *hit->second;
-  }
-  auto it = prepared_.find(sql);
-  if (it == prepared_.end()) {
-    // Prepared before it is filed: a statement that fails to compile (a
-    // damaged file) leaves nothing behind.
-    auto fresh = std::make_unique<SQLite::Statement>(*db_, sql);
-    it = prepared_.emplace(sql, std::move(fresh)).first;
-  } else {
     it->second->tryReset();
     it->second->clearBindings();
+    return *it->second;
   }
-  byAddress_[sql] = it->second.get();
+  // Prepared before it is filed: a statement that fails to compile (a
+  // damaged file) leaves nothing behind.
+  auto fresh = std::make_unique<SQLite::Statement>(*db_, sql);
+  if (it != prepared_.end()) {
+    it->second = std::move(fresh);  // the address now holds another text
+  } else {
+    it = prepared_.emplace(sql, std::move(fresh)).first;
+  }
   return *it->second;
 }
 

@@ -87,7 +87,8 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
   // The statement for sql, prepared on first use and kept with the
   // connection, so that a query run every few hundred milliseconds is not
   // compiled again each time. Handed out reset and unbound. Only for use
-  // inside Run, whose lock it relies on.
+  // inside Run, whose lock it relies on. sql is a string constant: its
+  // address finds the statement.
   SQLite::Statement& Prepared(const char* sql);
 
   // Reads the schema: the first statement that touches the file, so a
@@ -140,11 +141,10 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
 
   std::unique_ptr<SQLite::Database> db_;
   // After db_, so that the statements are finalised before it closes.
-  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> prepared_;
-  // The same statements by the address of their text: the texts are
-  // constants, so a lookup by address spares hashing a long text on every
-  // use. A hit is still compared with the statement's own text.
-  std::unordered_map<const char*, SQLite::Statement*> byAddress_;
+  // By the address of their text: the texts are constants, so a lookup
+  // spares hashing a long text on every use. A hit is still compared with
+  // the statement's own text.
+  std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> prepared_;
   ReadOnlyOptions options_;
   dev_t dev_;
   ino_t ino_;

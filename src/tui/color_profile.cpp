@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "tui/escapes.h"
+
 namespace orvik::tui {
 
 namespace {
@@ -58,17 +60,6 @@ Rgb paletteColor(int index) {
   return {v, v, v};
 }
 
-void appendInt(std::string& out, int v) {
-  char buf[12];
-  int n = 0;
-  if (v == 0) buf[n++] = '0';
-  while (v > 0) {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-  while (n > 0) out.push_back(buf[--n]);
-}
-
 // Parameters of one SGR, at most a fixed number: a longer one is copied as it
 // is rather than rewritten.
 struct SgrParams {
@@ -122,7 +113,7 @@ int rewriteParams(const SgrParams& in, ColorProfile profile, std::string& out) {
   int emitted = 0;
   auto emit = [&](int v) {
     if (emitted++ > 0) out.push_back(';');
-    appendInt(out, v);
+    AppendDecimal(out, static_cast<std::size_t>(v));  // parsed from digits: never negative
   };
   for (int i = 0; i < in.n; ++i) {
     int p = in.v[static_cast<std::size_t>(i)];

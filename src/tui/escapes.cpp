@@ -40,19 +40,22 @@ std::size_t csiLength(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-void AppendMoveTo(std::string& out, std::size_t row, std::size_t col) {
+void AppendDecimal(std::string& out, std::size_t n) {
   char num[24];
+  out.append(num, std::to_chars(num, num + sizeof num, n).ptr);
+}
+
+void AppendMoveTo(std::string& out, std::size_t row, std::size_t col) {
   out.append("\x1b[");
-  out.append(num, std::to_chars(num, num + sizeof num, row + 1).ptr);
+  AppendDecimal(out, row + 1);
   out.push_back(';');
-  out.append(num, std::to_chars(num, num + sizeof num, col + 1).ptr);
+  AppendDecimal(out, col + 1);
   out.push_back('H');
 }
 
 void AppendCursorForward(std::string& out, std::size_t n) {
-  char num[24];
   out.append("\x1b[");
-  if (n != 1) out.append(num, std::to_chars(num, num + sizeof num, n).ptr);
+  if (n != 1) AppendDecimal(out, n);
   out.push_back('C');
 }
 

@@ -21,6 +21,9 @@ inline constexpr std::string_view kSyncEnd = "\x1b[?2026l";
 inline constexpr std::string_view kAltScreenOn = "\x1b[?1049h";
 inline constexpr std::string_view kAltScreenOff = "\x1b[?1049l";
 
+// A numeric parameter of a control sequence, in decimal.
+void AppendDecimal(std::string& out, std::size_t n);
+
 // The cursor motion to the start of column `col` of row `row` (both from 0).
 void AppendMoveTo(std::string& out, std::size_t row, std::size_t col);
 

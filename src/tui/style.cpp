@@ -1,6 +1,5 @@
 #include "tui/style.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "tui/escapes.h"
@@ -44,23 +43,17 @@ Style Style::MaxWidth(int w) const {
 
 namespace {
 
-void appendDecimal(std::string& out, std::uint8_t v) {
-  if (v >= 100) out.push_back(static_cast<char>('0' + v / 100));
-  if (v >= 10) out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
-
 // ESC[<kind>;2;r;g;bm: a 24-bit colour, built by hand since styles are made
 // anew for every frame.
 void appendRgb(std::string& out, std::string_view kind, Color c) {
   out += "\x1b[";
   out += kind;
   out += ";2;";
-  appendDecimal(out, c.r);
+  AppendDecimal(out, c.r);
   out.push_back(';');
-  appendDecimal(out, c.g);
+  AppendDecimal(out, c.g);
   out.push_back(';');
-  appendDecimal(out, c.b);
+  AppendDecimal(out, c.b);
   out.push_back('m');
 }
 
