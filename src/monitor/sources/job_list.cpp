@@ -12,6 +12,7 @@
 #include "json/json.h"
 #include "monitor/sources/queries.h"
 #include "state/column_reader.h"
+#include "state/length_limit.h"
 
 namespace orvik::monitor {
 
@@ -223,6 +224,9 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
     ValueBlobs blobs(conn.getHandle(), "jobs");
     std::map<std::int64_t, KeptRow> kept;
     for (std::int64_t rowid : *rows) {
+      auto whole = readSmallRow(db, conn, rowid, out, bad);
+      if (!whole) return whole.error();
+      if (*whole) continue;
       if (Status s = readRow(db, blobs, rowid, out, bad, kept); !s) return s;
     }
     keptRows_ = std::move(kept);
@@ -352,6 +356,28 @@ Result<std::vector<std::int64_t>> JobListReader::scanOrCandidates(ReadOnlyDB& db
                 minScanGap, std::chrono::duration_cast<Clock::duration>(cost * scanCostFactor));
   lastChoice_ = Choice::Scan;
   return rows;
+}
+
+Result<bool> JobListReader::readSmallRow(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t rowid,
+                                         std::vector<JobSummary>& jobs, std::int64_t& skipped) {
+  SQLite::Statement& st = db.Prepared(jobColumnsSQL);
+  for (int i = 0; i < columnCount; ++i) st.bind(i + 1, 1);
+  st.bind(columnCount + 1, static_cast<int64_t>(rowid));
+  try {
+    LengthLimit limit(conn.getHandle(), static_cast<std::int64_t>(kMaxDocumentBytes));
+    if (!st.executeStep()) return true;
+  } catch (const SQLite::Exception& e) {
+    if (IsTooBig(e.getErrorCode())) return false;
+    throw;
+  }
+  ColumnReader col(st);
+  JobSummary job = readJob(col, *tagsDecoder_);
+  if (col.error()) {
+    ++skipped;
+  } else {
+    jobs.push_back(std::move(job));
+  }
+  return true;
 }
 
 Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,

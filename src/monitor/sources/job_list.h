@@ -10,10 +10,12 @@
 //   of the first rows, and runs no more often than its own cost allows,
 //   while new rows (above the scan's highest rowid) and the listed rows are
 //   looked at on every pass.
-// - Their columns: read by rowid for the listed rows only. Every TEXT or
-//   BLOB value is sized first (ValueBlobs); a value too large to keep is
-//   never loaded: a document reads as the empty text, a text as its first
-//   bytes with the cut marked.
+// - Their columns: read by rowid for the listed rows only, each row in one
+//   step under a length limit (LengthLimit) that refuses, unread, any value
+//   too large to keep. A row that holds one is read again with every TEXT
+//   or BLOB value sized first (ValueBlobs), and the large value is never
+//   loaded: a document reads as the empty text, a text as its first bytes
+//   with the cut marked.
 // - Nothing again while nothing changed: the whole list is kept while the
 //   connection's data_version stays the same, and a row that holds an
 //   oversized value is kept while its types, sizes and keys stay the same
@@ -93,6 +95,12 @@ class JobListReader {
                                                                   std::int64_t limit);
   Result<std::vector<std::int64_t>> scanOrCandidates(ReadOnlyDB& db, std::int64_t limit,
                                                      Clock::time_point now);
+  // A row read whole in one step, with the connection refusing any value
+  // too large to keep: false, and nothing read, when the row holds one.
+  Result<bool> readSmallRow(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t rowid,
+                            std::vector<JobSummary>& jobs, std::int64_t& skipped);
+  // A row that holds an oversized value: every value sized first, and the
+  // row kept while its probe stays the same.
   Status readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
                  std::vector<JobSummary>& jobs, std::int64_t& skipped,
                  std::map<std::int64_t, KeptRow>& keptRows);

@@ -9,11 +9,14 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
 #include <chrono>
 #include <map>
 #include <random>
 #include <tuple>
 
+#include "base/text_cap.h"
 #include "fixtures/assert_ok.h"
 #include "fixtures/state_home.h"
 #include "pass_helpers.h"
@@ -245,6 +248,91 @@ TEST(JobListTest, ChangesBetweenReads) {
       EXPECT_EQ(later.choice, Choice::Scan);
       EXPECT_EQ(later.ids, want);
     }
+  }
+}
+
+}  // namespace
+}  // namespace orvik::monitor
+
+namespace orvik::monitor {
+namespace {
+
+// A value of exactly n bytes, made by SQLite: a JSON document when doc,
+// else a plain text; stored as a BLOB when blob.
+std::string sizedValue(std::int64_t n, bool doc, bool blob) {
+  const std::string body = "substr(hex(zeroblob(" + std::to_string(n) + ")), 1, " +
+                           std::to_string(doc ? n - 5 : n) + ")";
+  const std::string text = doc ? "'[\"a' || " + body + " || '\"]'" : body;
+  return blob ? "CAST(" + text + " AS BLOB)" : text;
+}
+
+// Values on either side of the largest one a row may hold, in each kind of
+// column: the same job comes out whichever way the reader read the row, the
+// read stays inside its snapshot, and the connection's length limit is as it
+// was.
+TEST(JobListTest, ValuesAtTheSizeLimit) {
+  struct Case {
+    const char* column;
+    bool doc;
+    bool blob;
+    std::int64_t bytes;
+  };
+  const std::int64_t max = static_cast<std::int64_t>(kMaxDocumentBytes);
+  const std::vector<Case> cases = {
+      {"run_json", true, false, max},  {"run_json", true, false, max + 1},
+      {"tags_json", true, false, max}, {"tags_json", true, false, max + 1},
+      {"run_json", true, true, max},   {"run_json", true, true, max + 1},
+      {"notes", false, false, max},    {"notes", false, false, max + 1},
+      {"name", false, true, max + 1},  {"stdout_path", false, false, max + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + (c.blob ? " blob " : " text ") + std::to_string(c.bytes));
+    testing::TempDir dir;
+    StateHome home(dir.path());
+    ORVIK_ASSERT_OK(home.CreateJobsDB());
+    JobRow before = testing::MakeJob("before", "running");
+    JobRow sized = testing::MakeJob("sized", "running");
+    sized.updated_at = testing::FixtureTime(30);
+    JobRow after = testing::MakeJob("after");
+    ORVIK_ASSERT_OK(home.AddJobs({before, sized, after}));
+    ORVIK_ASSERT_OK(home.ExecJobsDB(std::string("UPDATE jobs SET ") + c.column + " = " +
+                                    sizedValue(c.bytes, c.doc, c.blob) +
+                                    " WHERE job_id = 'sized'"));
+
+    auto db = OpenReadOnlyBusy(home.dbPath(), 1000);
+    ASSERT_TRUE(db.ok());
+    JobListReader reader;
+    std::vector<JobSummary> jobs;
+    std::int64_t skipped = 0;
+    int limitBefore = 0;
+    int limitAfter = 0;
+    bool inSnapshot = false;
+    ORVIK_ASSERT_OK((*db)->RunInSnapshot(NoDeadline, [&](SQLite::Database& conn) {
+      limitBefore = sqlite3_limit(conn.getHandle(), SQLITE_LIMIT_LENGTH, -1);
+      Status s = reader.Read(**db, conn, 10, JobListReader::Clock::now(), jobs, skipped);
+      limitAfter = sqlite3_limit(conn.getHandle(), SQLITE_LIMIT_LENGTH, -1);
+      inSnapshot = sqlite3_get_autocommit(conn.getHandle()) == 0;
+      return s;
+    }));
+    EXPECT_EQ(limitAfter, limitBefore);
+    EXPECT_TRUE(inSnapshot);
+    EXPECT_EQ(skipped, 0);
+    ASSERT_EQ(ids(jobs), (std::vector<std::string>{"sized", "before", "after"}));
+    const JobSummary& j = jobs[0];
+    const bool kept = c.bytes <= max;
+    if (std::string(c.column) == "run_json") {
+      EXPECT_EQ(j.RunJSON.size(), kept ? static_cast<std::size_t>(c.bytes) : 0u);
+    } else if (std::string(c.column) == "tags_json") {
+      EXPECT_EQ(j.Tags.size(), kept ? 1u : 0u);
+    } else {
+      const std::string& text = std::string(c.column) == "notes"  ? j.Notes
+                                : std::string(c.column) == "name" ? j.Name
+                                                                  : j.StdoutPath;
+      EXPECT_EQ(text.size(), kMaxTextBytes + kCutMark.size());
+      EXPECT_TRUE(text.starts_with("0000")) << text.substr(0, 16);
+    }
+    EXPECT_EQ(jobs[1].Command, *before.command);
+    EXPECT_EQ(jobs[2].Command, *after.command);
   }
 }
 
