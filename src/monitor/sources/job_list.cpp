@@ -5,6 +5,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "monitor/sources/queries.h"
 #include "state/column_reader.h"
 #include "state/length_limit.h"
+#include "state/stored_value.h"
 
 namespace orvik::monitor {
 
@@ -58,47 +61,6 @@ constexpr std::int64_t maxAddedPerLimit = 4;
 
 // The least time between two scans, whatever a scan cost.
 constexpr auto minScanGap = std::chrono::milliseconds(1);
-
-// A copy of one stored value, to bind where a statement compares with it:
-// its storage class is kept, so the comparison orders it as the index does.
-class ValueCopy {
- public:
-  ValueCopy() = default;  // NULL
-  explicit ValueCopy(const SQLite::Column& c) : type_(c.getType()) {
-    if (type_ == SQLite::INTEGER) {
-      integer_ = c.getInt64();
-    } else if (type_ == SQLite::FLOAT) {
-      real_ = c.getDouble();
-    } else if (type_ == SQLite::TEXT || type_ == SQLite::BLOB) {
-      bytes_.assign(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
-    }
-  }
-
-  void bindTo(SQLite::Statement& st, int index) const {
-    if (type_ == SQLite::INTEGER) {
-      st.bind(index, static_cast<int64_t>(integer_));
-    } else if (type_ == SQLite::FLOAT) {
-      st.bind(index, real_);
-    } else if (type_ == SQLite::TEXT) {
-      st.bind(index, bytes_);
-    } else if (type_ == SQLite::BLOB) {
-      st.bind(index, bytes_.data(), static_cast<int>(bytes_.size()));
-    } else {
-      st.bind(index);
-    }
-  }
-  bool isNull() const { return type_ == SQLite::Null; }
-
- private:
-  int type_ = SQLite::Null;
-  std::int64_t integer_ = 0;
-  double real_ = 0;
-  std::string bytes_;
-};
-
-ValueCopy columnValue(SQLite::Statement& st, int index) {
-  return ValueCopy(st.getColumn(index));
-}
 
 std::vector<std::int64_t> rowids(SQLite::Statement& st) {
   std::vector<std::int64_t> out;
@@ -259,6 +221,16 @@ void JobListReader::learnSchema(ReadOnlyDB& db, SQLite::Database& conn) {
     SQLite::Statement enc(conn, "PRAGMA encoding");
     utf8_ = enc.executeStep() && enc.getColumn(0).getString() == "UTF-8";
   }
+  // SQLite's order of the times is ours to follow only where it compares
+  // their bytes: UTF-8 texts of the default collation.
+  sortsHere_ = utf8_;
+  for (const char* column : {"updated_at", "created_at"}) {
+    const char* collation = nullptr;
+    const int rc = sqlite3_table_column_metadata(conn.getHandle(), "main", "jobs", column, nullptr,
+                                                 &collation, nullptr, nullptr, nullptr);
+    sortsHere_ = sortsHere_ && rc == SQLITE_OK && collation != nullptr &&
+                 sqlite3_stricmp(collation, "BINARY") == 0;
+  }
   // Whether an index serves the order within one status: SQLite's own plan
   // for the walk, which searches an index by status and sorts nothing.
   SQLite::Statement plan(conn, std::string("EXPLAIN QUERY PLAN ") + statusBoundarySQL);
@@ -281,50 +253,82 @@ Result<std::vector<std::int64_t>> JobListReader::chooseRows(ReadOnlyDB& db, std:
     if (!byStatus) return byStatus.error();
     if (*byStatus) {
       lastChoice_ = Choice::ByStatus;
-      return inListOrder(db, std::move(**byStatus), limit);
+      std::vector<Candidate>& candidates = **byStatus;
+      if (sortsHere_) return sortCandidates(std::move(candidates), limit);
+      std::vector<std::int64_t> ids;
+      ids.reserve(candidates.size());
+      for (const Candidate& c : candidates) ids.push_back(c.rowid);
+      return inListOrder(db, std::move(ids), limit);
     }
   }
   return scanOrCandidates(db, limit, now);
 }
 
-Result<std::optional<std::vector<std::int64_t>>> JobListReader::newestByStatus(ReadOnlyDB& db,
-                                                                               std::int64_t limit) {
-  std::vector<ValueCopy> statuses;
+Result<std::optional<std::vector<JobListReader::Candidate>>> JobListReader::newestByStatus(
+    ReadOnlyDB& db, std::int64_t limit) {
+  std::vector<StoredValue> statuses;
   {
     SQLite::Statement& st = db.Prepared(nullStatusSQL);
     if (st.executeStep() && st.getColumn(0).getInt64() != 0) statuses.emplace_back();
   }
   {
     SQLite::Statement& st = db.Prepared(firstStatusSQL);
-    if (st.executeStep()) statuses.push_back(columnValue(st, 0));
+    if (st.executeStep()) statuses.emplace_back(st.getColumn(0));
   }
-  while (!statuses.empty() && !statuses.back().isNull()) {
+  while (!statuses.empty() && !statuses.back().IsNull()) {
     if (static_cast<int>(statuses.size()) > maxStatuses) {
-      return std::optional<std::vector<std::int64_t>>();
+      return std::optional<std::vector<Candidate>>();
     }
     SQLite::Statement& st = db.Prepared(nextStatusSQL);
-    statuses.back().bindTo(st, 1);
+    statuses.back().BindTo(st, 1);
     if (!st.executeStep()) break;
-    statuses.push_back(columnValue(st, 0));
+    statuses.emplace_back(st.getColumn(0));
   }
-  std::vector<std::int64_t> candidates;
-  for (const ValueCopy& status : statuses) {
-    std::optional<ValueCopy> boundary;
+  std::vector<Candidate> candidates;
+  for (const StoredValue& status : statuses) {
+    std::optional<StoredValue> boundary;
     {
       SQLite::Statement& st = db.Prepared(statusBoundarySQL);
-      status.bindTo(st, 1);
+      status.BindTo(st, 1);
       st.bind(2, static_cast<int64_t>(limit - 1));
-      if (st.executeStep()) boundary.emplace(columnValue(st, 0));
+      if (st.executeStep()) boundary.emplace(st.getColumn(0));
     }
     // Fewer jobs than the limit, or NULL times among the newest: all of
     // the status's jobs are candidates.
-    const bool all = !boundary || boundary->isNull();
+    const bool all = !boundary || boundary->IsNull();
     SQLite::Statement& st = db.Prepared(all ? statusAllSQL : statusSinceSQL);
-    status.bindTo(st, 1);
-    if (!all) boundary->bindTo(st, 2);
-    for (std::int64_t id : rowids(st)) candidates.push_back(id);
+    status.BindTo(st, 1);
+    if (!all) boundary->BindTo(st, 2);
+    while (st.executeStep()) {
+      Candidate c;
+      c.rowid = st.getColumn(0).getInt64();
+      c.group = st.getColumn(1).getInt();
+      if (sortsHere_) {
+        c.updatedAt = StoredValue(st.getColumn(2));
+        c.createdAt = StoredValue(st.getColumn(3));
+      }
+      candidates.push_back(std::move(c));
+    }
   }
-  return std::optional<std::vector<std::int64_t>>(std::move(candidates));
+  return std::optional<std::vector<Candidate>>(std::move(candidates));
+}
+
+std::vector<std::int64_t> JobListReader::sortCandidates(std::vector<Candidate> candidates,
+                                                        std::int64_t limit) {
+  auto before = [](const Candidate& a, const Candidate& b) {
+    if (a.group != b.group) return a.group < b.group;
+    // Newest first: the later value sorts first.
+    if (int c = CompareStored(a.updatedAt, b.updatedAt); c != 0) return c > 0;
+    if (int c = CompareStored(a.createdAt, b.createdAt); c != 0) return c > 0;
+    return a.rowid < b.rowid;
+  };
+  const auto keep = std::min<std::size_t>(candidates.size(), static_cast<std::size_t>(limit));
+  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(keep),
+                    candidates.end(), before);
+  std::vector<std::int64_t> ids;
+  ids.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) ids.push_back(candidates[i].rowid);
+  return ids;
 }
 
 Result<std::vector<std::int64_t>> JobListReader::scanOrCandidates(ReadOnlyDB& db,

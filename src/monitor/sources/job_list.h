@@ -35,6 +35,7 @@
 #include "json/json.h"
 #include "monitor/records/records.h"
 #include "state/read_only_db.h"
+#include "state/stored_value.h"
 #include "state/value_blobs.h"
 
 namespace SQLite {
@@ -91,8 +92,17 @@ class JobListReader {
   void learnSchema(ReadOnlyDB& db, SQLite::Database& conn);
   Result<std::vector<std::int64_t>> chooseRows(ReadOnlyDB& db, std::int64_t limit,
                                                Clock::time_point now);
-  Result<std::optional<std::vector<std::int64_t>>> newestByStatus(ReadOnlyDB& db,
-                                                                  std::int64_t limit);
+  // A row that may be listed, with its sort keys when they are sorted here.
+  struct Candidate {
+    std::int64_t rowid = 0;
+    int group = 0;  // 0: running or orphaned
+    StoredValue updatedAt;
+    StoredValue createdAt;
+  };
+  Result<std::optional<std::vector<Candidate>>> newestByStatus(ReadOnlyDB& db, std::int64_t limit);
+  // The first limit candidates in list order, sorted as SQLite would.
+  static std::vector<std::int64_t> sortCandidates(std::vector<Candidate> candidates,
+                                                  std::int64_t limit);
   Result<std::vector<std::int64_t>> scanOrCandidates(ReadOnlyDB& db, std::int64_t limit,
                                                      Clock::time_point now);
   // A row read whole in one step, with the connection refusing any value
@@ -115,6 +125,9 @@ class JobListReader {
   bool byRowid_ = false;
   bool statusIndex_ = false;
   bool utf8_ = true;
+  // Whether the candidates of the walk by status are sorted here rather
+  // than by a statement over their rowids.
+  bool sortsHere_ = false;
 
   // The list of the last read, while data_version stays the same.
   std::optional<std::int64_t> dataVersion_;

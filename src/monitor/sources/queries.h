@@ -73,10 +73,15 @@ inline constexpr const char* nullStatusSQL =
 inline constexpr const char* statusBoundarySQL =
     "SELECT updated_at FROM jobs WHERE status IS ?1 ORDER BY updated_at DESC LIMIT 1 OFFSET ?2";
 // The jobs of status ?1 updated at ?2 or later: the newest of the status and
-// every job tied with the last of them.
-inline constexpr const char* statusSinceSQL =
-    "SELECT rowid FROM jobs WHERE status IS ?1 AND updated_at >= ?2";
-inline constexpr const char* statusAllSQL = "SELECT rowid FROM jobs WHERE status IS ?1";
+// every job tied with the last of them. Each with its sort keys: the group
+// of the list order, compared as the list's order compares it, and the
+// times.
+#define ORVIK_CANDIDATE                                                                       \
+  "SELECT rowid, CASE WHEN status IN ('running', 'orphaned') THEN 0 ELSE 1 END, updated_at, " \
+  "created_at FROM jobs WHERE status IS ?1"
+inline constexpr const char* statusSinceSQL = ORVIK_CANDIDATE " AND updated_at >= ?2";
+inline constexpr const char* statusAllSQL = ORVIK_CANDIDATE;
+#undef ORVIK_CANDIDATE
 
 // One job's columns without their values: what each holds, and, read whole,
 // the small values that tell whether a job was rewritten.

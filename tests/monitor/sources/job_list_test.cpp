@@ -148,6 +148,36 @@ TEST(JobListTest, TheListIsThePlainQuerysWhateverTheSchema) {
        Choice::Plain},
       {"view", "ALTER TABLE jobs RENAME TO real_jobs; CREATE VIEW jobs AS SELECT * FROM real_jobs",
        Choice::Plain},
+      // The reader sorts the candidates itself: SQLite's order across
+      // storage classes, integers against reals, BLOBs against texts.
+      {"untyped columns, times of every storage class",
+       "DROP INDEX jobs_status_updated; ALTER TABLE jobs RENAME TO old_jobs; "
+       "CREATE TABLE jobs (job_id PRIMARY KEY, name, command, status, pid, worker_pid, "
+       "stop_requested_at, created_at, updated_at, exit_code, started_at, ended_at, tags_json, "
+       "notes, run_json, stdout_path, stderr_path, events_path); "
+       "INSERT INTO jobs SELECT * FROM old_jobs; DROP TABLE old_jobs; "
+       "CREATE INDEX jobs_status_updated ON jobs(status, updated_at); "
+       "UPDATE jobs SET updated_at = rowid % 4 WHERE rowid % 7 = 0; "
+       "UPDATE jobs SET updated_at = (rowid % 4) * 1.0 WHERE rowid % 7 = 1; "
+       "UPDATE jobs SET updated_at = rowid % 4 + 0.5 WHERE rowid % 7 = 2; "
+       "UPDATE jobs SET updated_at = CAST(updated_at AS BLOB) WHERE rowid % 7 = 3; "
+       "UPDATE jobs SET created_at = CAST(created_at AS BLOB) WHERE rowid % 5 = 0; "
+       "UPDATE jobs SET created_at = rowid % 3 WHERE rowid % 5 = 1",
+       Choice::ByStatus},
+      // Times and statuses compared without case: SQLite sorts them.
+      {"times and statuses of NOCASE collation",
+       "DROP INDEX jobs_status_updated; ALTER TABLE jobs RENAME TO old_jobs; "
+       "CREATE TABLE jobs (job_id TEXT PRIMARY KEY, name TEXT, command TEXT, "
+       "status TEXT COLLATE NOCASE, pid INTEGER, worker_pid INTEGER, stop_requested_at TEXT, "
+       "created_at TEXT COLLATE NOCASE, updated_at TEXT COLLATE NOCASE, exit_code INTEGER, "
+       "started_at TEXT, ended_at TEXT, tags_json TEXT, notes TEXT, run_json TEXT, "
+       "stdout_path TEXT, stderr_path TEXT, events_path TEXT); "
+       "INSERT INTO jobs SELECT * FROM old_jobs; DROP TABLE old_jobs; "
+       "CREATE INDEX jobs_status_updated ON jobs(status, updated_at); "
+       "UPDATE jobs SET updated_at = lower(updated_at) WHERE rowid % 3 = 0; "
+       "UPDATE jobs SET created_at = lower(created_at) WHERE rowid % 2 = 0; "
+       "UPDATE jobs SET status = upper(status) WHERE rowid % 4 = 0",
+       Choice::ByStatus},
   };
   struct Home {
     int jobs;
