@@ -233,17 +233,20 @@ void JobListReader::learnSchema(ReadOnlyDB& db, SQLite::Database& conn) {
   }
   // Whether an index serves the order within one status: SQLite's own plan
   // for the walk, which searches an index by status and sorts nothing.
-  SQLite::Statement plan(conn, std::string("EXPLAIN QUERY PLAN ") + statusBoundarySQL);
-  bool searches = false;
-  bool sorts = false;
-  while (plan.executeStep()) {
-    const std::string detail = plan.getColumn(3).getString();
-    searches =
-        searches || (detail.starts_with("SEARCH") && detail.find("INDEX") != std::string::npos &&
-                     detail.find("(status=?") != std::string::npos);
-    sorts = sorts || detail.find("TEMP B-TREE") != std::string::npos;
+  statusIndex_ = true;
+  for (const char* walk : {statusNewestSQL, statusBoundarySQL}) {
+    SQLite::Statement plan(conn, std::string("EXPLAIN QUERY PLAN ") + walk);
+    bool searches = false;
+    bool sorts = false;
+    while (plan.executeStep()) {
+      const std::string detail = plan.getColumn(3).getString();
+      searches =
+          searches || (detail.starts_with("SEARCH") && detail.find("INDEX") != std::string::npos &&
+                       detail.find("(status=?") != std::string::npos);
+      sorts = sorts || detail.find("TEMP B-TREE") != std::string::npos;
+    }
+    statusIndex_ = statusIndex_ && searches && !sorts;
   }
-  statusIndex_ = searches && !sorts;
 }
 
 Result<std::vector<std::int64_t>> JobListReader::chooseRows(ReadOnlyDB& db, std::int64_t limit,
@@ -285,20 +288,8 @@ Result<std::optional<std::vector<JobListReader::Candidate>>> JobListReader::newe
     statuses.emplace_back(st.getColumn(0));
   }
   std::vector<Candidate> candidates;
-  for (const StoredValue& status : statuses) {
-    std::optional<StoredValue> boundary;
-    {
-      SQLite::Statement& st = db.Prepared(statusBoundarySQL);
-      status.BindTo(st, 1);
-      st.bind(2, static_cast<int64_t>(limit - 1));
-      if (st.executeStep()) boundary.emplace(st.getColumn(0));
-    }
-    // Fewer jobs than the limit, or NULL times among the newest: all of
-    // the status's jobs are candidates.
-    const bool all = !boundary || boundary->IsNull();
-    SQLite::Statement& st = db.Prepared(all ? statusAllSQL : statusSinceSQL);
-    status.BindTo(st, 1);
-    if (!all) boundary->BindTo(st, 2);
+  auto collect = [&](SQLite::Statement& st) {
+    std::int64_t n = 0;
     while (st.executeStep()) {
       Candidate c;
       c.rowid = st.getColumn(0).getInt64();
@@ -308,7 +299,33 @@ Result<std::optional<std::vector<JobListReader::Candidate>>> JobListReader::newe
         c.createdAt = StoredValue(st.getColumn(3));
       }
       candidates.push_back(std::move(c));
+      ++n;
     }
+    return n;
+  };
+  for (const StoredValue& status : statuses) {
+    const std::size_t first = candidates.size();
+    {
+      SQLite::Statement& st = db.Prepared(statusNewestSQL);
+      status.BindTo(st, 1);
+      st.bind(2, static_cast<int64_t>(limit));
+      if (collect(st) < limit) continue;
+    }
+    // As many as the limit: the jobs tied with the last of them come too,
+    // or, with NULL times among the newest, all of the status's jobs.
+    candidates.resize(first);
+    std::optional<StoredValue> boundary;
+    {
+      SQLite::Statement& st = db.Prepared(statusBoundarySQL);
+      status.BindTo(st, 1);
+      st.bind(2, static_cast<int64_t>(limit - 1));
+      if (st.executeStep()) boundary.emplace(st.getColumn(0));
+    }
+    const bool all = !boundary || boundary->IsNull();
+    SQLite::Statement& st = db.Prepared(all ? statusAllSQL : statusSinceSQL);
+    status.BindTo(st, 1);
+    if (!all) boundary->BindTo(st, 2);
+    collect(st);
   }
   return std::optional<std::vector<Candidate>>(std::move(candidates));
 }

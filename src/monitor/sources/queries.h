@@ -81,6 +81,8 @@ inline constexpr const char* statusBoundarySQL =
   "created_at FROM jobs WHERE status IS ?1"
 inline constexpr const char* statusSinceSQL = ORVIK_CANDIDATE " AND updated_at >= ?2";
 inline constexpr const char* statusAllSQL = ORVIK_CANDIDATE;
+// The ?2 newest jobs of status ?1: fewer than ?2 are all of them.
+inline constexpr const char* statusNewestSQL = ORVIK_CANDIDATE " ORDER BY updated_at DESC LIMIT ?2";
 #undef ORVIK_CANDIDATE
 
 // One job's columns without their values: what each holds, and, read whole,
