@@ -233,20 +233,17 @@ void JobListReader::learnSchema(ReadOnlyDB& db, SQLite::Database& conn) {
   }
   // Whether an index serves the order within one status: SQLite's own plan
   // for the walk, which searches an index by status and sorts nothing.
-  statusIndex_ = true;
-  for (const char* walk : {statusNewestSQL, statusBoundarySQL}) {
-    SQLite::Statement plan(conn, std::string("EXPLAIN QUERY PLAN ") + walk);
-    bool searches = false;
-    bool sorts = false;
-    while (plan.executeStep()) {
-      const std::string detail = plan.getColumn(3).getString();
-      searches =
-          searches || (detail.starts_with("SEARCH") && detail.find("INDEX") != std::string::npos &&
-                       detail.find("(status=?") != std::string::npos);
-      sorts = sorts || detail.find("TEMP B-TREE") != std::string::npos;
-    }
-    statusIndex_ = statusIndex_ && searches && !sorts;
+  SQLite::Statement plan(conn, std::string("EXPLAIN QUERY PLAN ") + statusNewestSQL);
+  bool searches = false;
+  bool sorts = false;
+  while (plan.executeStep()) {
+    const std::string detail = plan.getColumn(3).getString();
+    searches =
+        searches || (detail.starts_with("SEARCH") && detail.find("INDEX") != std::string::npos &&
+                     detail.find("(status=?") != std::string::npos);
+    sorts = sorts || detail.find("TEMP B-TREE") != std::string::npos;
   }
+  statusIndex_ = searches && !sorts;
 }
 
 Result<std::vector<std::int64_t>> JobListReader::chooseRows(ReadOnlyDB& db, std::int64_t limit,
@@ -288,46 +285,53 @@ Result<std::optional<std::vector<JobListReader::Candidate>>> JobListReader::newe
     statuses.emplace_back(st.getColumn(0));
   }
   std::vector<Candidate> candidates;
-  auto collect = [&](SQLite::Statement& st) {
-    std::int64_t n = 0;
-    while (st.executeStep()) {
-      Candidate c;
-      c.rowid = st.getColumn(0).getInt64();
-      c.group = st.getColumn(1).getInt();
-      if (sortsHere_) {
-        c.updatedAt = StoredValue(st.getColumn(2));
-        c.createdAt = StoredValue(st.getColumn(3));
-      }
-      candidates.push_back(std::move(c));
-      ++n;
-    }
-    return n;
-  };
   for (const StoredValue& status : statuses) {
     const std::size_t first = candidates.size();
-    {
-      SQLite::Statement& st = db.Prepared(statusNewestSQL);
+    SQLite::Statement& newest = db.Prepared(statusNewestSQL);
+    status.BindTo(newest, 1);
+    newest.bind(2, static_cast<int64_t>(limit));
+    collectCandidates(newest, candidates);
+    if (static_cast<std::int64_t>(candidates.size() - first) < limit) continue;
+    // As many as the limit: the jobs tied with the last of them may come
+    // before it in the list, so they are candidates too; with NULL times
+    // among the newest, all of the status's jobs are.
+    const StoredValue boundary = candidates.back().updatedAt;
+    if (boundary.IsNull()) {
+      candidates.resize(first);
+      SQLite::Statement& st = db.Prepared(statusAllSQL);
       status.BindTo(st, 1);
-      st.bind(2, static_cast<int64_t>(limit));
-      if (collect(st) < limit) continue;
+      collectCandidates(st, candidates);
+      continue;
     }
-    // As many as the limit: the jobs tied with the last of them come too,
-    // or, with NULL times among the newest, all of the status's jobs.
-    candidates.resize(first);
-    std::optional<StoredValue> boundary;
-    {
-      SQLite::Statement& st = db.Prepared(statusBoundarySQL);
-      status.BindTo(st, 1);
-      st.bind(2, static_cast<int64_t>(limit - 1));
-      if (st.executeStep()) boundary.emplace(st.getColumn(0));
+    std::vector<std::int64_t> newestRows;
+    newestRows.reserve(candidates.size() - first);
+    for (std::size_t i = first; i < candidates.size(); ++i) {
+      newestRows.push_back(candidates[i].rowid);
     }
-    const bool all = !boundary || boundary->IsNull();
-    SQLite::Statement& st = db.Prepared(all ? statusAllSQL : statusSinceSQL);
+    std::sort(newestRows.begin(), newestRows.end());
+    std::vector<Candidate> tied;
+    SQLite::Statement& st = db.Prepared(statusTiedSQL);
     status.BindTo(st, 1);
-    if (!all) boundary->BindTo(st, 2);
-    collect(st);
+    boundary.BindTo(st, 2);
+    collectCandidates(st, tied);
+    for (Candidate& c : tied) {
+      if (!std::binary_search(newestRows.begin(), newestRows.end(), c.rowid)) {
+        candidates.push_back(std::move(c));
+      }
+    }
   }
   return std::optional<std::vector<Candidate>>(std::move(candidates));
+}
+
+void JobListReader::collectCandidates(SQLite::Statement& st, std::vector<Candidate>& out) {
+  while (st.executeStep()) {
+    Candidate c;
+    c.rowid = st.getColumn(0).getInt64();
+    c.group = st.getColumn(1).getInt();
+    c.updatedAt = StoredValue(st.getColumn(2));
+    c.createdAt = StoredValue(st.getColumn(3));
+    out.push_back(std::move(c));
+  }
 }
 
 std::vector<std::int64_t> JobListReader::sortCandidates(std::vector<Candidate> candidates,

@@ -92,7 +92,7 @@ class JobListReader {
   void learnSchema(ReadOnlyDB& db, SQLite::Database& conn);
   Result<std::vector<std::int64_t>> chooseRows(ReadOnlyDB& db, std::int64_t limit,
                                                Clock::time_point now);
-  // A row that may be listed, with its sort keys when they are sorted here.
+  // A row that may be listed, with its sort keys.
   struct Candidate {
     std::int64_t rowid = 0;
     int group = 0;  // 0: running or orphaned
@@ -100,6 +100,9 @@ class JobListReader {
     StoredValue createdAt;
   };
   Result<std::optional<std::vector<Candidate>>> newestByStatus(ReadOnlyDB& db, std::int64_t limit);
+  // The rows of a statement over the candidate columns (rowid, group,
+  // updated_at, created_at), appended to out.
+  static void collectCandidates(SQLite::Statement& st, std::vector<Candidate>& out);
   // The first limit candidates in list order, sorted as SQLite would.
   static std::vector<std::int64_t> sortCandidates(std::vector<Candidate> candidates,
                                                   std::int64_t limit);

@@ -68,21 +68,16 @@ inline constexpr const char* nextStatusSQL =
     "SELECT status FROM jobs WHERE status > ?1 ORDER BY status LIMIT 1";
 inline constexpr const char* nullStatusSQL =
     "SELECT EXISTS (SELECT 1 FROM jobs WHERE status IS NULL)";
-// The updated_at of the ?2-th newest job (from 0) of status ?1: with an
-// index on (status, updated_at), a backward walk of ?2 entries.
-inline constexpr const char* statusBoundarySQL =
-    "SELECT updated_at FROM jobs WHERE status IS ?1 ORDER BY updated_at DESC LIMIT 1 OFFSET ?2";
-// The jobs of status ?1 updated at ?2 or later: the newest of the status and
-// every job tied with the last of them. Each with its sort keys: the group
-// of the list order, compared as the list's order compares it, and the
-// times.
+// The jobs of status ?1, each with its sort keys: the group of the list
+// order, compared as the list's order compares it, and the times. With an
+// index on (status, updated_at): the ?2 newest through a backward walk of the
+// index, and the jobs updated at ?2 exactly through a search of it.
 #define ORVIK_CANDIDATE                                                                       \
   "SELECT rowid, CASE WHEN status IN ('running', 'orphaned') THEN 0 ELSE 1 END, updated_at, " \
   "created_at FROM jobs WHERE status IS ?1"
-inline constexpr const char* statusSinceSQL = ORVIK_CANDIDATE " AND updated_at >= ?2";
 inline constexpr const char* statusAllSQL = ORVIK_CANDIDATE;
-// The ?2 newest jobs of status ?1: fewer than ?2 are all of them.
 inline constexpr const char* statusNewestSQL = ORVIK_CANDIDATE " ORDER BY updated_at DESC LIMIT ?2";
+inline constexpr const char* statusTiedSQL = ORVIK_CANDIDATE " AND updated_at = ?2";
 #undef ORVIK_CANDIDATE
 
 // One job's columns without their values: what each holds, and, read whole,
