@@ -121,13 +121,7 @@ void ageOnlyFrame(benchmark::State& state) {
 void followFrames(benchmark::State& state) {
   constexpr int refreshes = 40;
   FixedClock clock;
-  ModelShape shape;
-  shape.jobs = 12;
-  shape.charted = 4;
-  shape.metrics = 4;
-  shape.eventsPerJob = 300;
-  shape.width = 160;
-  shape.height = 48;
+  const ModelShape shape = FollowingShape();
   std::vector<monitor::Model> models{BuildModel(shape, clock)};
   std::vector<std::chrono::system_clock::time_point> times{*clock.at};
   for (int i = 1; i <= refreshes; ++i) {
