@@ -66,13 +66,7 @@ void bytesPerPanel(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     FixedClock clock;
-    ModelShape shape;
-    shape.jobs = 12;
-    shape.charted = 4;
-    shape.metrics = 4;
-    shape.eventsPerJob = 300;
-    shape.width = 160;
-    shape.height = 48;
+    const ModelShape shape = FollowingShape();
     monitor::Model m = BuildModel(shape, clock);
     tui::FrameEncoder enc(tui::ColorProfile::Ansi256, shape.height, /*scrollRegion=*/true);
     std::string out;

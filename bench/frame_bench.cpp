@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model_builder.h"
 #include "monitor/model/layout.h"
@@ -113,6 +114,40 @@ void ageOnlyFrame(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The dashboard following running jobs at 160 × 48: each refresh brings one
+// point of every charted series and a quarter second of age, and its frame is
+// drawn and encoded as the terminal is sent it. The models are made before the
+// timing; a round is 40 refreshes, after one frame that fills the screen.
+void followFrames(benchmark::State& state) {
+  constexpr int refreshes = 40;
+  FixedClock clock;
+  const ModelShape shape = FollowingShape();
+  std::vector<monitor::Model> models{BuildModel(shape, clock)};
+  std::vector<std::chrono::system_clock::time_point> times{*clock.at};
+  for (int i = 1; i <= refreshes; ++i) {
+    models.push_back(AdvanceModel(models.back(), shape, clock, shape.eventsPerJob + i));
+    times.push_back(*clock.at);
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tui::FrameEncoder enc(tui::ColorProfile::TrueColor, shape.height, /*scrollRegion=*/true);
+    std::string out;
+    *clock.at = times.front();
+    enc.Encode(monitor::View(models.front()), out);
+    bytes = 0;
+    state.ResumeTiming();
+    for (int i = 1; i <= refreshes; ++i) {
+      *clock.at = times[static_cast<std::size_t>(i)];
+      out.clear();
+      enc.Encode(monitor::View(models[static_cast<std::size_t>(i)]), out);
+      bytes += out.size();
+    }
+  }
+  state.counters["refreshes"] = refreshes;
+  state.counters["bytes"] = static_cast<double>(bytes) / refreshes;
+}
+
 void registerAll() {
   benchmark::RegisterBenchmark(names::frames, frames)->Unit(benchmark::kMillisecond)->MinTime(3);
   benchmark::RegisterBenchmark(names::modesFrame, framesWithModes)
@@ -123,6 +158,8 @@ void registerAll() {
   benchmark::RegisterBenchmark("view/render_charts_20000_points", chartsOnly)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("view/one_walk_over_20000_point_series", onePass)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("view/follow_40_refreshes_160x48_drawn_and_encoded", followFrames)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(names::ageOnlyFrame, ageOnlyFrame)
       ->Unit(benchmark::kMicrosecond)

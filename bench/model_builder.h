@@ -19,6 +19,19 @@ struct ModelShape {
   int height = 60;
 };
 
+// The dashboard following running jobs as the demo shows it: 160 × 48, 12
+// jobs, 4 of them charted over 4 metrics with 300 events each.
+inline ModelShape FollowingShape() {
+  ModelShape shape;
+  shape.jobs = 12;
+  shape.charted = 4;
+  shape.metrics = 4;
+  shape.eventsPerJob = 300;
+  shape.width = 160;
+  shape.height = 48;
+  return shape;
+}
+
 // A clock the benchmark sets; the model reads its time through it.
 struct FixedClock {
   std::shared_ptr<std::chrono::system_clock::time_point> at =

@@ -81,7 +81,7 @@ void FrameEncoder::encodeLine(std::size_t row, std::string_view line) {
   if (lines_[row] == shown) return;
   // A line that changed in a few cells (a clock) gets just those cells; a
   // line drawn on an unknown row is erased, and its blank cells are skipped.
-  if (!AppendLineChange(body_, row, lines_[row], shown)) {
+  if (!differ_.Append(body_, row, lines_[row], shown)) {
     AppendMoveTo(body_, row, 0);
     // Erase first: the old line's length in cells is unknown here, and
     // erasing after the text would take the last column of a full line.
@@ -100,6 +100,7 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
     body_.append(kClearScreen);
     for (auto& l : lines_) l.clear();
     for (auto& l : raw_) l.clear();
+    differ_.Clear();
   }
   const std::size_t maxRows = height_ > 0 ? static_cast<std::size_t>(height_) : SIZE_MAX;
   next_.clear();
@@ -117,6 +118,7 @@ void FrameEncoder::encodeLines(std::string_view content, std::string& out) {
       AppendRowShift(body_, *shift);
       ApplyRowShift(raw_, *shift);
       ApplyRowShift(lines_, *shift);
+      differ_.Shift(*shift);
     }
   }
   if (lines_.size() < next_.size()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tui/color_profile.h"
+#include "tui/line_diff.h"
 #include "tui/view.h"
 
 namespace orvik::tui {
@@ -51,6 +52,7 @@ class FrameEncoder {
   std::string content_;                 // the last view's text
   std::vector<std::string> lines_;      // what each row shows, colours reduced
   std::vector<std::string> raw_;        // each row's line as the view gave it
+  LineDiffer differ_;                   // the rows' lines as drawn, kept parsed
   std::vector<std::string_view> next_;  // the rows of the view being drawn
   std::string reduced_;                 // scratch for one line
   std::string body_;                    // scratch for the line updates

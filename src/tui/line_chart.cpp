@@ -140,6 +140,11 @@ LineChart::LineChart(int w, int h, double minX, double maxX, double minY, double
   opts_.labelStyle = opts_.labelStyle.MaxWidth(-1);
   opts_.lineStyle = opts_.lineStyle.MaxWidth(-1);
   buildLabels();
+  // Spans that are not finite, or empty, take scale's other rules.
+  const double spanX = maxX_ - minX_;
+  const double spanY = minY_ - maxY_;
+  spanX_ = std::isfinite(spanX) ? spanX : 0;
+  spanY_ = std::isfinite(spanY) ? spanY : 0;
   if (hasPlot()) {
     const auto cells = static_cast<std::size_t>(graphW_) * static_cast<std::size_t>(graphH_);
     dots_.assign(cells, 0);
@@ -197,8 +202,11 @@ void LineChart::DrawAxes() {
 }
 
 bool LineChart::toDot(double x, double y, double& dx, double& dy) const {
-  dx = scale(x, minX_, maxX_, graphW_ * kDotsPerCellX - 1);
-  dy = scale(y, maxY_, minY_, graphH_ * kDotsPerCellY - 1);
+  // The usual ranges by scale's own expression, with the spans found once.
+  dx = spanX_ != 0 ? (x - minX_) / spanX_ * (graphW_ * kDotsPerCellX - 1)
+                   : scale(x, minX_, maxX_, graphW_ * kDotsPerCellX - 1);
+  dy = spanY_ != 0 ? (y - maxY_) / spanY_ * (graphH_ * kDotsPerCellY - 1)
+                   : scale(y, maxY_, minY_, graphH_ * kDotsPerCellY - 1);
   return std::isfinite(dx) && std::isfinite(dy);
 }
 
@@ -244,10 +252,13 @@ void LineChart::plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st) {
   const int dx = std::abs(xEnd - x);
   const int dy = -std::abs(yEnd - y);
   int err = dx + dy;
+  const auto cols = static_cast<std::size_t>(graphW_);
   for (;;) {
-    const std::size_t cell = static_cast<std::size_t>(y / kDotsPerCellY) * graphW_ +
-                             static_cast<std::size_t>(x / kDotsPerCellX);
-    dots_[cell] |= kDotBit[y % kDotsPerCellY][x % kDotsPerCellX];
+    // Both are inside the grid, never negative: unsigned division is a shift.
+    const auto ux = static_cast<unsigned>(x);
+    const auto uy = static_cast<unsigned>(y);
+    const std::size_t cell = (uy / kDotsPerCellY) * cols + ux / kDotsPerCellX;
+    dots_[cell] |= kDotBit[uy % kDotsPerCellY][ux % kDotsPerCellX];
     cellStyle_[cell] = st;
     if (x == xEnd && y == yEnd) break;
     const int e2 = 2 * err;

@@ -113,6 +113,8 @@ class LineChart {
 
   int w_, h_;
   double minX_, maxX_, minY_, maxY_;
+  // maxX - minX and minY - maxY (rows count down), or 0 when not finite.
+  double spanX_ = 0, spanY_ = 0;
   LineChartOptions opts_;
   int labelWidth_ = 0;
   int graphW_ = 0, graphH_ = 0;

@@ -12,19 +12,6 @@ namespace orvik::tui {
 
 namespace {
 
-// One character cell of a line (two columns for a wide character): where its
-// text lies, where it stands, and the styling in force for it.
-struct cell {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::size_t col = 0;
-  int width = 1;
-  std::size_t state = 0;  // index into the pair's shared list of states
-  // A space whose styling shows nothing on it (a colour of the text, bold):
-  // it looks exactly like an erased cell.
-  bool blank = false;
-};
-
 // Whether a space under the styling `params` (of one compact SGR sequence)
 // looks like an erased cell: attributes of the text alone, no background,
 // inverse, underline or strike-through.
@@ -57,134 +44,147 @@ bool showsNothingOnASpace(std::string_view params) {
   return true;
 }
 
-// The styling in force, as the one SGR sequence that sets it after a reset
-// (or the sequences as written, when they hold something CompactSgr does not
-// model); states of both lines go into one list, so equal stylings get equal
-// indexes however they were written.
-class stateTable {
- public:
-  stateTable() { states_.push_back(state{"", true, true}); }
-  std::size_t intern(const std::string& sgrs) {
-    // A line repeats a handful of stylings many times over; each form as
-    // written is compacted once.
-    for (const auto& [written, index] : seen_) {
-      if (written == sgrs) return index;
-    }
-    const std::size_t index = add(sgrs);
-    seen_.emplace_back(sgrs, index);
-    return index;
-  }
-  const std::string& text(std::size_t i) const { return states_[i].text; }
-  bool blankSpace(std::size_t i) const { return states_[i].blankSpace; }
-  // Appends what turns styling `from` into styling `to`.
-  void appendSwitch(std::string& out, std::size_t from, std::size_t to) const {
-    const state& next = states_[to];
-    if (from == 0) {
-      out.append(next.text);
-    } else if (to == 0) {
-      out.append(kSgrReset);
-    } else if (next.single) {
-      out.append("\x1b[0;");  // the reset and the new styling in one sequence
-      out.append(next.text, 2);
-    } else {
-      out.append(kSgrReset);
-      out.append(next.text);
-    }
-  }
-
- private:
-  struct state {
-    std::string text;
-    bool single;      // one sequence, "ESC[...m"
-    bool blankSpace;  // a space under it looks like an erased cell
-  };
-
-  std::size_t add(const std::string& sgrs) {
-    state s{sgrs, false, false};
-    if (auto params = CompactSgr(sgrs)) {
-      s.text = params->empty() ? "" : "\x1b[" + *params + "m";
-      s.single = true;
-      s.blankSpace = showsNothingOnASpace(*params);
-    }
-    for (std::size_t i = 0; i < states_.size(); ++i) {
-      if (states_[i].text == s.text) return i;
-    }
-    states_.push_back(std::move(s));
-    return states_.size() - 1;
-  }
-
-  std::vector<state> states_;
-  // Each styling as written, with its index in states_.
-  std::vector<std::pair<std::string, std::size_t>> seen_;
-};
-
-struct parsedLine {
-  std::vector<cell> cells;
-  std::size_t width = 0;
-};
-
-bool parse(std::string_view line, stateTable& states, parsedLine& out) {
-  std::string state;
-  std::size_t stateIdx = 0;
-  TextScanner scanner(line);
-  for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
-    if (t.kind == TextToken::Kind::Escape) {
-      const std::string_view seq = line.substr(t.begin, t.end - t.begin);
-      switch (ClassifySgr(seq)) {
-        case SgrKind::NotSgr:
-          return false;
-        case SgrKind::Reset:
-          state.clear();
-          break;
-        case SgrKind::ResetThenMore:
-          state.assign(seq);
-          break;
-        case SgrKind::Other:
-          state.append(seq);
-          break;
-      }
-      stateIdx = states.intern(state);
-      continue;
-    }
-    if (t.kind != TextToken::Kind::Cluster || t.width <= 0) return false;
-    const auto first = static_cast<unsigned char>(line[t.begin]);
-    if (first < 0x20 || first == 0x7f) return false;
-    const bool blank = t.end - t.begin == 1 && first == ' ' && states.blankSpace(stateIdx);
-    out.cells.push_back(cell{t.begin, t.end, out.width, t.width, stateIdx, blank});
-    out.width += static_cast<std::size_t>(t.width);
-  }
-  return true;
-}
-
-bool sameCell(std::string_view a, const cell& ca, std::string_view b, const cell& cb) {
-  if (ca.col != cb.col || ca.width != cb.width) return false;
-  if (ca.blank && cb.blank) return true;
-  return ca.state == cb.state &&
-         a.substr(ca.begin, ca.end - ca.begin) == b.substr(cb.begin, cb.end - cb.begin);
-}
-
-// A run of new cells [first, last] to write.
-struct run {
-  std::size_t first;
-  std::size_t last;
-};
-
 }  // namespace
 
 bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLine,
                       std::string_view newLine) {
-  stateTable states;
-  parsedLine before, after;
-  if (!parse(oldLine, states, before) || !parse(newLine, states, after)) return false;
+  LineDiffer differ;
+  return differ.Append(out, row, oldLine, newLine);
+}
+
+LineDiffer::LineDiffer() {
+  Clear();
+}
+
+void LineDiffer::Clear() {
+  rows_.clear();
+  // The stylings are only those of kept lines: with none kept they start
+  // over, so that a long run of ever new colours never grows the table for
+  // good.
+  states_.clear();
+  states_.push_back(state{"", true, true});
+  seen_.clear();
+}
+
+void LineDiffer::Shift(const RowShift& shift) {
+  if (shift.bottom >= rows_.size()) rows_.resize(shift.bottom + 1);
+  ApplyRowShift(rows_, shift);
+}
+
+std::size_t LineDiffer::intern(const std::string& sgrs) {
+  if (const auto it = seen_.find(sgrs); it != seen_.end()) return it->second;
+  const std::size_t index = addState(sgrs);
+  seen_.emplace(sgrs, index);
+  return index;
+}
+
+std::size_t LineDiffer::addState(const std::string& sgrs) {
+  state s{sgrs, false, false};
+  if (auto params = CompactSgr(sgrs)) {
+    s.text = params->empty() ? "" : "\x1b[" + *params + "m";
+    s.single = true;
+    s.blankSpace = showsNothingOnASpace(*params);
+  }
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    if (states_[i].text == s.text) return i;
+  }
+  states_.push_back(std::move(s));
+  return states_.size() - 1;
+}
+
+void LineDiffer::appendSwitch(std::string& out, std::size_t from, std::size_t to) const {
+  const state& next = states_[to];
+  if (from == 0) {
+    out.append(next.text);
+  } else if (to == 0) {
+    out.append(kSgrReset);
+  } else if (next.single) {
+    out.append("\x1b[0;");  // the reset and the new styling in one sequence
+    out.append(next.text, 2);
+  } else {
+    out.append(kSgrReset);
+    out.append(next.text);
+  }
+}
+
+bool LineDiffer::parse(std::string_view text, line& out) {
+  out.cells.clear();
+  out.width = 0;
+  out.known = true;
+  out.parsed = false;
+  written_.clear();
+  std::size_t stateIdx = 0;
+  TextScanner scanner(text);
+  for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
+    if (t.kind == TextToken::Kind::Escape) {
+      const std::string_view seq = text.substr(t.begin, t.end - t.begin);
+      switch (ClassifySgr(seq)) {
+        case SgrKind::NotSgr:
+          return false;
+        case SgrKind::Reset:
+          written_.clear();
+          break;
+        case SgrKind::ResetThenMore:
+          written_.assign(seq);
+          break;
+        case SgrKind::Other:
+          written_.append(seq);
+          break;
+      }
+      stateIdx = intern(written_);
+      continue;
+    }
+    if (t.kind != TextToken::Kind::Cluster || t.width <= 0) return false;
+    const auto first = static_cast<unsigned char>(text[t.begin]);
+    if (first < 0x20 || first == 0x7f) return false;
+    const bool blank = t.end - t.begin == 1 && first == ' ' && states_[stateIdx].blankSpace;
+    out.cells.push_back(cell{t.begin, t.end, out.width, t.width, stateIdx, blank});
+    out.width += static_cast<std::size_t>(t.width);
+  }
+  out.parsed = true;
+  return true;
+}
+
+bool LineDiffer::Append(std::string& out, std::size_t row, std::string_view oldLine,
+                        std::string_view newLine) {
+  // Bounded whatever the lines hold: past this many stylings the kept lines
+  // are dropped and parsed again as they come.
+  constexpr std::size_t kMaxStates = 512;
+  constexpr std::size_t kMaxWritten = 2048;
+  if (states_.size() > kMaxStates || seen_.size() > kMaxWritten) Clear();
+  if (rows_.size() <= row) rows_.resize(row + 1);
+
+  line& kept = rows_[row];
+  const bool keptOld = kept.known && kept.text == oldLine;
+  if (!keptOld) parse(oldLine, old_);
+  const line& before = keptOld ? kept : old_;
+  new_.text.assign(newLine);
+  parse(newLine, new_);
+  const bool changed = before.parsed && new_.parsed && diff(row, oldLine, before, newLine, new_);
+  if (changed) out.append(body_);
+  // The new line is what the row holds next, whatever was written for it.
+  std::swap(kept, new_);
+  return changed;
+}
+
+bool LineDiffer::diff(std::size_t row, std::string_view oldLine, const line& before,
+                      std::string_view newLine, const line& after) {
+  auto sameCell = [&](const cell& ca, const cell& cb) {
+    if (ca.col != cb.col || ca.width != cb.width) return false;
+    if (ca.blank && cb.blank) return true;
+    return ca.state == cb.state && oldLine.substr(ca.begin, ca.end - ca.begin) ==
+                                       newLine.substr(cb.begin, cb.end - cb.begin);
+  };
 
   // Walk both lines by column; a new cell is dirty unless the old line has
   // the same cell at the same column.
-  std::vector<bool> dirty(after.cells.size(), true);
+  std::vector<bool>& dirty = dirty_;
+  dirty.assign(after.cells.size(), true);
   bool anySame = false;
   for (std::size_t i = 0, j = 0; i < after.cells.size(); ++i) {
     const cell& c = after.cells[i];
     while (j < before.cells.size() && before.cells[j].col < c.col) ++j;
-    if (j < before.cells.size() && sameCell(oldLine, before.cells[j], newLine, c)) {
+    if (j < before.cells.size() && sameCell(before.cells[j], c)) {
       dirty[i] = false;
       anySame = true;
     }
@@ -211,7 +211,8 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
   // Runs of dirty cells, each written where it stands: a clean cell is never
   // written again. Between two runs on the row the cursor steps forward, and
   // the styling in force carries over when the next run starts in the same.
-  std::vector<run> runs;
+  std::vector<run>& runs = runs_;
+  runs.clear();
   for (std::size_t i = 0; i < after.cells.size(); ++i) {
     if (!dirty[i]) continue;
     if (!runs.empty() && runs.back().last + 1 == i) {
@@ -221,7 +222,8 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
     }
   }
 
-  std::string body;
+  std::string& body = body_;
+  body.clear();
   std::size_t cursor = SIZE_MAX;  // the column after the last write
   std::size_t pen = 0;            // the styling the terminal has in force
   if (whole) {
@@ -241,7 +243,7 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
     // sequence that sets it, not as the line's own sequences.
     for (std::size_t i = r.first; i <= r.last; ++i) {
       const cell& c = after.cells[i];
-      if (c.state != pen) states.appendSwitch(body, pen, c.state);
+      if (c.state != pen) appendSwitch(body, pen, c.state);
       pen = c.state;
       body.append(newLine.substr(c.begin, c.end - c.begin));
     }
@@ -263,9 +265,7 @@ bool AppendLineChange(std::string& out, std::size_t row, std::string_view oldLin
   AppendMoveTo(move, row, 0);
   const std::size_t wholeBytes =
       move.size() + kEraseLine.size() + newLine.size() + kSgrReset.size();
-  if (body.size() >= wholeBytes) return false;
-  out.append(body);
-  return true;
+  return body.size() < wholeBytes;
 }
 
 }  // namespace orvik::tui

@@ -114,17 +114,4 @@ void AppendRowShift(std::string& out, const RowShift& shift) {
   out.append("\x1b[r");
 }
 
-void ApplyRowShift(std::vector<std::string>& rows, const RowShift& shift) {
-  const auto n = static_cast<std::size_t>(std::abs(shift.by));
-  auto first = rows.begin() + static_cast<std::ptrdiff_t>(shift.top);
-  auto last = rows.begin() + static_cast<std::ptrdiff_t>(shift.bottom) + 1;
-  if (shift.by > 0) {
-    std::rotate(first, first + static_cast<std::ptrdiff_t>(n), last);
-    for (auto it = last - static_cast<std::ptrdiff_t>(n); it != last; ++it) it->clear();
-  } else {
-    std::rotate(first, last - static_cast<std::ptrdiff_t>(n), last);
-    for (auto it = first; it != first + static_cast<std::ptrdiff_t>(n); ++it) it->clear();
-  }
-}
-
 }  // namespace orvik::tui

@@ -4,6 +4,9 @@
 // region than to write again: the region's margins and a few index controls,
 // and then only the rows that came in are written.
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +37,19 @@ std::optional<RowShift> FindRowShift(const std::vector<std::string>& before,
 void AppendRowShift(std::string& out, const RowShift& shift);
 
 // Moves `rows` as the shift moves the screen's rows: the ones that come in
-// are empty (unknown).
-void ApplyRowShift(std::vector<std::string>& rows, const RowShift& shift);
+// are cleared (unknown). Anything kept per row with a clear() moves alike.
+template <class Row>
+void ApplyRowShift(std::vector<Row>& rows, const RowShift& shift) {
+  const auto n = static_cast<std::ptrdiff_t>(std::abs(shift.by));
+  auto first = rows.begin() + static_cast<std::ptrdiff_t>(shift.top);
+  auto last = rows.begin() + static_cast<std::ptrdiff_t>(shift.bottom) + 1;
+  if (shift.by > 0) {
+    std::rotate(first, first + n, last);
+    for (auto it = last - n; it != last; ++it) it->clear();
+  } else {
+    std::rotate(first, last - n, last);
+    for (auto it = first; it != first + n; ++it) it->clear();
+  }
+}
 
 }  // namespace orvik::tui

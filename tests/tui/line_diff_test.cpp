@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tui/frame_encoder.h"
+#include "tui/row_shift.h"
 #include "virtual_screen.h"
 
 namespace orvik::tui {
@@ -110,6 +112,104 @@ TEST(AppendLineChange, LeavesLinesItCannotModelToAWholeWrite) {
     std::string out;
     EXPECT_FALSE(AppendLineChange(out, 0, c.before, c.after)) << c.name;
     EXPECT_EQ(out, "") << c.name;
+  }
+}
+
+// Rows changed frame after frame as a chart and a log change them, through
+// one LineDiffer kept throughout: each change writes what a fresh diff of the
+// same pair writes, also where rows move, the screen is drawn anew, a row
+// returns to an earlier text, the old line is not the one last given for the
+// row, and the stylings outgrow what the differ keeps.
+TEST(LineDiffer, WritesWhatAFreshDiffWrites) {
+  std::mt19937 rng(11);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  auto num = [&](std::size_t n) { return std::to_string(pick(n)); };
+  auto style = [&]() -> std::string {
+    switch (pick(8)) {
+      case 0:
+        return "\x1b[0m";
+      case 1:
+        return "\x1b[1m";
+      case 2:
+        return "\x1b[0;2m";
+      case 3:
+        return "\x1b[38;5;" + num(256) + "m";
+      case 4:  // ever new forms, past what the differ keeps
+      case 6:
+        return "\x1b[38;2;" + num(256) + ";" + num(256) + ";" + num(256) + "m";
+      case 5:
+        return "\x1b[48;5;" + num(3) + "m";
+      default:
+        return "\x1b[4:3m";  // a form the compaction does not model
+    }
+  };
+  auto line = [&]() {
+    std::string out;
+    const std::size_t cells = pick(30);
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (pick(3) == 0) out += style();
+      const std::size_t kind = pick(8);
+      if (kind == 0) {
+        out += "⣿";
+      } else if (kind == 1) {
+        out += "界";
+      } else if (kind == 2) {
+        out += "     ";
+      } else {
+        out += static_cast<char>('a' + pick(3));
+      }
+    }
+    if (pick(40) == 0) out += "\t";  // a line the diff leaves to a whole write
+    return out;
+  };
+  // A few letters changed; the letters a to c never occur inside an escape.
+  auto mutate = [&](std::string s) {
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t p = s.empty() ? 0 : pick(s.size());
+      if (p < s.size() && s[p] >= 'a' && s[p] <= 'c') s[p] = static_cast<char>('a' + pick(3));
+    }
+    return s;
+  };
+
+  constexpr std::size_t kRows = 6;
+  LineDiffer differ;
+  std::vector<std::string> shown(kRows);  // what each row holds
+  std::vector<std::vector<std::string>> earlier(kRows);
+  for (int step = 0; step < 6000; ++step) {
+    // Drawn anew seldom, so that the stylings do outgrow what is kept.
+    const std::size_t what = pick(1000);
+    if (what == 0) {
+      differ.Clear();
+      for (std::string& s : shown) s.clear();
+      continue;
+    }
+    if (what <= 10) {
+      const std::size_t top = pick(kRows - 1);
+      const std::size_t bottom = top + 1 + pick(kRows - 1 - top);
+      const int by = static_cast<int>(1 + pick(bottom - top)) * (pick(2) ? 1 : -1);
+      const RowShift shift{top, bottom, by};
+      differ.Shift(shift);
+      ApplyRowShift(shown, shift);
+      continue;
+    }
+    const std::size_t row = pick(kRows);
+    std::vector<std::string>& past = earlier[row];
+    const std::size_t how = pick(4);
+    const std::string next = how == 0 && !past.empty() ? past[pick(past.size())]
+                             : how == 1                ? line()
+                                                       : mutate(shown[row]);
+    const std::string old = pick(50) == 0 ? line() : shown[row];
+    std::string kept, fresh;
+    const bool keptWritten = differ.Append(kept, row, old, next);
+    const bool freshWritten = AppendLineChange(fresh, row, old, next);
+    ASSERT_EQ(keptWritten, freshWritten) << "step " << step;
+    ASSERT_EQ(kept, fresh) << "step " << step;
+    shown[row] = next;
+    if (past.size() < 8) {
+      past.push_back(next);
+    } else {
+      past[pick(past.size())] = next;
+    }
   }
 }
 

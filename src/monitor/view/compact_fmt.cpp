@@ -1,28 +1,31 @@
 #include "monitor/view/compact_fmt.h"
 
-#include <cinttypes>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <string_view>
 
 namespace orvik::monitor {
 
 namespace {
 
-// Huge values print hundreds of digits in "%.1f", so size the buffer first.
-std::string printed(const char* format, double v) {
-  const int n = std::snprintf(nullptr, 0, format, v);
-  if (n <= 0) return "";
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format, v);
-  out.resize(static_cast<std::size_t>(n));
+// v as printf writes it with this precision ("%.1f", "%.1e", "%.4g"), then
+// the suffix. Labels are formatted many times a frame: to_chars writes the
+// same characters as printf without its parsing and locale. Every form that
+// reaches here is short: the fixed ones are below 1e6 after scaling.
+std::string printed(double v, std::chars_format form, int precision, std::string_view suffix = {}) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, form, precision);
+  if (ec != std::errc()) return "";
+  std::string out(buf, end);
+  out += suffix;
   return out;
 }
 
 // "1.8e308": one decimal like the suffixed forms, the exponent without its
 // sign when positive and without leading zeros, so a label stays short.
 std::string exponentForm(double v) {
-  std::string out = printed("%.1e", v);
+  std::string out = printed(v, std::chars_format::scientific, 1);
   const std::size_t e = out.find('e');
   if (e == std::string::npos) return out;
   std::size_t digits = e + 1;
@@ -42,17 +45,17 @@ std::string compactFmt(double v) {
   // Below 1e15 every whole double fits an int64 exactly, so the cast is safe.
   if (v == std::trunc(v) && mag < 1e15) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<std::int64_t>(v));
-    return buf;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v));
+    return std::string(buf, ec == std::errc() ? end : buf);
   }
   // Past this the suffixed form grows a digit per power of ten, up to 300.
   if (mag >= 1e15) return exponentForm(v);
-  if (mag >= 1e9) return printed("%.1fB", v / 1e9);
-  if (mag >= 1e6) return printed("%.1fM", v / 1e6);
-  if (mag >= 1000) return printed("%.1fk", v / 1000);
+  if (mag >= 1e9) return printed(v / 1e9, std::chars_format::fixed, 1, "B");
+  if (mag >= 1e6) return printed(v / 1e6, std::chars_format::fixed, 1, "M");
+  if (mag >= 1000) return printed(v / 1000, std::chars_format::fixed, 1, "k");
   // %g with four significant digits is exactly the wanted form: trailing
   // zeros dropped, exponent notation outside 1e-4 .. 1e4.
-  return printed("%.4g", v);
+  return printed(v, std::chars_format::general, 4);
 }
 
 }  // namespace orvik::monitor

@@ -19,8 +19,10 @@ std::string repeat(std::string_view glyph, int n) {
   return out;
 }
 
-tui::Style borderStyle() {
-  return tui::Style().Foreground(borderColor());
+// The same for every panel of every frame: built once.
+const tui::Style& borderStyle() {
+  static const tui::Style style = tui::Style().Foreground(borderColor());
+  return style;
 }
 
 // A border line with a label set in after its corner and one rule glyph.
@@ -66,7 +68,7 @@ void appendFilledLine(std::string& out, std::string_view line, int w) {
 std::string panelBox(const rect& r, std::string_view title, std::string_view content,
                      std::string_view footer) {
   if (r.w < 2 || r.h < 2) return "";
-  const tui::Style border = borderStyle();
+  const tui::Style& border = borderStyle();
   std::string out = boxTopLine(r.w, title);
   out.reserve(out.size() + content.size() +
               static_cast<std::size_t>(r.h) * (static_cast<std::size_t>(r.w) + 40));
