@@ -63,14 +63,43 @@ int CodePointWidth(char32_t cp) {
   return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
 }
 
-int TextScanner::SkipPlainASCII(std::size_t max) {
-  auto plain = [](char c) { return c >= 0x20 && c < 0x7f; };
-  const std::size_t start = pos_;
-  const std::size_t stop = max < text_.size() - pos_ ? pos_ + max : text_.size();
-  while (pos_ < stop && pos_ + 1 < text_.size() && plain(text_[pos_]) && plain(text_[pos_ + 1])) {
-    ++pos_;
+int TextScanner::SkipSimpleClusters(int maxColumns) {
+  const std::size_t n = text_.size();
+  // The byte size of the printable ASCII or frame character at p (0 when
+  // there is none there) and its columns.
+  auto simpleAt = [&](std::size_t p, int& width) -> std::size_t {
+    const auto c = static_cast<unsigned char>(text_[p]);
+    if (c >= 0x20 && c < 0x7f) {
+      width = 1;
+      return 1;
+    }
+    const char32_t frame = c == 0xE2 ? frameCharacterAt(text_, p) : 0;
+    if (frame == 0) return 0;
+    width = frameCharacterWidth(frame);
+    return 3;
+  };
+  std::size_t pos = pos_;
+  int cols = 0;
+  int width = 0;
+  std::size_t size = pos < n ? simpleAt(pos, width) : 0;
+  while (size != 0) {
+    // Grapheme rules join these only to marks, joiners and the like, none
+    // of which is ASCII or a frame character: what follows decides.
+    const std::size_t after = pos + size;
+    int nextWidth = 0;
+    std::size_t nextSize = 0;
+    if (after < n) {
+      nextSize = simpleAt(after, nextWidth);
+      if (nextSize == 0 && static_cast<unsigned char>(text_[after]) >= 0x80) break;
+    }
+    if (width > maxColumns - cols) break;
+    cols += width;
+    pos = after;
+    size = nextSize;
+    width = nextWidth;
   }
-  return static_cast<int>(pos_ - start);
+  pos_ = pos;
+  return cols;
 }
 
 TextToken TextScanner::Next() {

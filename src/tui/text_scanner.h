@@ -26,11 +26,13 @@ class TextScanner {
   TextToken Next();
   std::size_t position() const { return pos_; }
 
-  // Steps over printable ASCII characters that are each followed by another
-  // one: clusters of width 1 every one, so callers that only add widths can
-  // take them in bulk. Returns how many; the last character of a run is left
-  // for Next, since what follows it may join it. Steps over at most max.
-  int SkipPlainASCII(std::size_t max = std::numeric_limits<std::size_t>::max());
+  // Steps over printable ASCII characters and frame characters (box
+  // drawing, block elements, braille) that are each followed by another
+  // such character, by any ASCII byte or by the end of the text: every one
+  // of those is a grapheme cluster on its own, so callers that only add
+  // widths can take them in bulk. Returns the columns stepped over, at most
+  // maxColumns.
+  int SkipSimpleClusters(int maxColumns = std::numeric_limits<int>::max());
 
  private:
   std::string_view text_;

@@ -12,7 +12,7 @@ int Width(std::string_view text) {
   int widest = 0;
   int line = 0;
   for (;;) {
-    line += scanner.SkipPlainASCII();
+    line += scanner.SkipSimpleClusters();
     const TextToken t = scanner.Next();
     if (t.kind == TextToken::Kind::End) break;
     if (t.kind == TextToken::Kind::Newline) {
@@ -30,7 +30,7 @@ bool WidthExceeds(std::string_view text, int limit) {
   int line = 0;
   for (;;) {
     // At most one column past the limit, which settles the answer.
-    line += scanner.SkipPlainASCII(static_cast<std::size_t>(std::max(limit - line, 0)) + 1);
+    line += scanner.SkipSimpleClusters(std::max(limit - line, 0) + 1);
     if (line > limit) return true;
     const TextToken t = scanner.Next();
     if (t.kind == TextToken::Kind::End) return false;
@@ -62,11 +62,11 @@ int AppendCutLine(std::string& out, std::string_view line, int width) {
   bool styledAtKeep = false;  // ... as of the end of `keep`
   std::size_t keep = 0;       // bytes up to and including the last cluster that fits
   for (;;) {
-    // Plain ASCII is one column a character: taken in bulk, up to the width.
+    // Plain ASCII and frame characters are taken in bulk, up to the width.
     if (used < width) {
-      const int plain = scanner.SkipPlainASCII(static_cast<std::size_t>(width - used));
-      if (plain > 0) {
-        used += plain;
+      const std::size_t before = scanner.position();
+      used += scanner.SkipSimpleClusters(width - used);
+      if (scanner.position() != before) {
         keep = scanner.position();
         styledAtKeep = styled;
       }

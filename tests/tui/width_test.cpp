@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/utf8.h"
 #include "tui/text_scanner.h"
@@ -80,6 +81,45 @@ TEST(WidthTest, FrameCharactersMeasureAsTheirCodePoint) {
     EXPECT_EQ(Width(glyph + "\xff"), w + 1) << name;
     EXPECT_EQ(Width(glyph.substr(0, 2) + "a"), 3) << name;  // cut short: two bad bytes
     EXPECT_EQ(Cut(glyph + "\u0301" + "x", w), w == 0 ? "" : glyph + "\u0301") << name;
+  }
+}
+
+// Runs of ASCII and frame characters are measured in bulk; mixed with
+// everything that may join or follow them, the bulk measure and the cut
+// agree with adding up the scanner's clusters one by one.
+TEST(WidthTest, BulkRunsAgreeWithClusterByCluster) {
+  std::mt19937 rng(5);
+  const std::string pieces[] = {"a",  "~",        "─",      "╯",      "⠁",       "⣿",
+                                "▟",  "\u0301",   "\uFE0F", "\u200D", "\x1b[1m", "\x1b",
+                                "中", "\xe2\x94", "\r",     "\xff",   "👍"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    const int n = static_cast<int>(rng() % 16);
+    for (int i = 0; i < n; ++i) line += pieces[rng() % std::size(pieces)];
+    const std::string name = ::testing::PrintToString(line);
+    TextScanner scanner(line);
+    int sum = 0;
+    std::vector<std::size_t> ends;  // where each cluster ends, and the columns up to there
+    std::vector<int> widths;
+    for (TextToken t = scanner.Next(); t.kind != TextToken::Kind::End; t = scanner.Next()) {
+      sum += t.width;
+      if (t.kind != TextToken::Kind::Cluster) continue;
+      ends.push_back(t.end);
+      widths.push_back(sum);
+    }
+    EXPECT_EQ(Width(line), sum) << name;
+    const int w = static_cast<int>(rng() % 12);
+    std::string out;
+    const int got = AppendCutLine(out, line, w);
+    // The cut keeps exactly the clusters that fit.
+    std::size_t keep = 0;
+    int kept = 0;
+    for (std::size_t i = 0; i < ends.size() && widths[i] <= w; ++i) {
+      keep = ends[i];
+      kept = widths[i];
+    }
+    EXPECT_EQ(got, kept) << name << " width " << w;
+    EXPECT_EQ(out.substr(0, keep), line.substr(0, keep)) << name << " width " << w;
   }
 }
 
