@@ -60,7 +60,7 @@ leftOutCounts leftOutByModes(const Model& m, const std::string& metric,
                              const std::vector<drawJob>& draw) {
   leftOutCounts out;
   for (const drawJob& dj : draw) {
-    const chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    const chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
     if (ref.shown != nullptr) out.shown += static_cast<std::int64_t>(ref.shown->size());
     if (ref.transformed == nullptr) continue;
     out.nonPositive += ref.transformed->nonPositive;
@@ -82,10 +82,10 @@ std::string chartTitle(const Model& m, const std::string& metric, const std::vec
       entries.push_back(tui::Style().Faint().Render(fmt::format("+{} hidden", hidden)));
     for (const drawJob& dj : legendOrder(m, draw)) {
       // A hollow dot: a pinned job that the filter hides from the list.
-      const char* dot = hiddenByFilter(m, dj.job.JobID) ? "○" : "●";
+      const char* dot = hiddenByFilter(m, dj.job->JobID) ? "○" : "●";
       entries.push_back(tui::Style()
                             .Foreground(slotColor(dj.slot, m.dark))
-                            .Render(dot + safeText(DisplayName(dj.job))));
+                            .Render(dot + safeText(DisplayName(*dj.job))));
     }
     line += "  [";
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -98,12 +98,12 @@ std::string chartTitle(const Model& m, const std::string& metric, const std::vec
   const std::string selID = m.selectedJobID();
   if (!selID.empty()) {
     for (const drawJob& dj : draw) {
-      if (dj.job.JobID != selID) continue;
+      if (dj.job->JobID != selID) continue;
       if (const auto value = readoutValue(m, selID, metric, minX, maxX)) {
         line += "  ";
         line += tui::Style()
                     .Foreground(slotColor(dj.slot, m.dark))
-                    .Render(safeText(DisplayName(dj.job)) + ": " + *value);
+                    .Render(safeText(DisplayName(*dj.job)) + ": " + *value);
       }
       break;
     }
@@ -117,7 +117,7 @@ std::vector<drawJob> legendOrder(const Model& m, const std::vector<drawJob>& dra
   std::vector<drawJob> out = draw;
   std::vector<int> order;
   order.reserve(out.size());
-  for (const drawJob& dj : out) order.push_back(jobOrder(m, dj.job));
+  for (const drawJob& dj : out) order.push_back(jobOrder(m, *dj.job));
   // Insertion sort: an entry moves left only past strictly greater orders,
   // so entries of equal order keep their drawing order.
   for (std::size_t i = 1; i < out.size(); ++i) {

@@ -365,7 +365,7 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
   const std::string selID = m.selectedJobID();
   if (!selID.empty()) {
     const auto sel = std::find_if(dom.series.begin(), dom.series.end(),
-                                  [&](const seriesPts& s) { return s.dj.job.JobID == selID; });
+                                  [&](const seriesPts& s) { return s.dj.job->JobID == selID; });
     if (sel != dom.series.end() && sel->size() > 0) {
       const Point& last = sel->at(sel->size() - 1);
       canvas.DrawRune(last.X, last.Y, "●", markerStyle(themeOf(m)));
@@ -408,7 +408,7 @@ chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap
       if (out.draw.size() >= limit) return out;
       const auto slot = slots.find(j->JobID);
       out.draw.push_back(
-          drawJob{*j, slot == slots.end() ? 0 : slot->second, m.pinned.contains(j->JobID)});
+          drawJob{j, slot == slots.end() ? 0 : slot->second, m.pinned.contains(j->JobID)});
     }
   }
   return out;
@@ -424,7 +424,7 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   if (overlay.size() != draw.size()) return std::nullopt;
   for (const JobSummary& j : overlay) {
     if (std::none_of(draw.begin(), draw.end(),
-                     [&](const drawJob& dj) { return dj.job.JobID == j.JobID; })) {
+                     [&](const drawJob& dj) { return dj.job->JobID == j.JobID; })) {
       return std::nullopt;
     }
   }
@@ -441,7 +441,7 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   };
   yRange range;
   for (const drawJob& dj : draw) {
-    chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
     seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed)};
     if (ref.shown != nullptr && !ref.shown->empty()) {
       const std::vector<Point>& points = ref.shown->Points();
@@ -483,7 +483,7 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
   yRange range;
   for (const drawJob& dj : draw) {
     std::vector<const Point*> pts;
-    chartSeriesRef ref = chartSeries(m, dj.job.JobID, metric);
+    chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
     if (ref.shown != nullptr) {
       pts.reserve(ref.shown->size());
       for (const Point& p : *ref.shown) {
@@ -532,7 +532,7 @@ void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, dou
                       double /*maxX*/) {
   const std::size_t n = s.size();
   if (n == 0) return;
-  const bool selected = s.dj.job.JobID == m.selectedJobID();
+  const bool selected = s.dj.job->JobID == m.selectedJobID();
   const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
   const int graphW = c.GraphWidth();
   const std::vector<std::size_t> starts = startsOf(m, s);

@@ -26,9 +26,10 @@ namespace orvik::monitor {
 // Job id -> colour slot, computed once per frame for all charts.
 using slotMap = std::unordered_map<std::string, int>;
 
-// A job as one chart draws it.
+// A job as one chart draws it. The job stays in the model; a frame only
+// reads it.
 struct drawJob {
-  JobSummary job;
+  const JobSummary* job = nullptr;
   int slot = 0;  // 0 when the slot map has no entry
   bool pinned = false;
 };

@@ -48,7 +48,7 @@ using xFormat = std::function<std::string(double)>;
 
 std::vector<std::string> rowCells(const Model& m, const drawJob& dj, const seriesPts* s,
                                   std::optional<double> crosshair, const xFormat& xText) {
-  std::vector<std::string> out = {"●" + fitText(DisplayName(dj.job), jobColumnMaxW - 1)};
+  std::vector<std::string> out = {"●" + fitText(DisplayName(*dj.job), jobColumnMaxW - 1)};
   if (s == nullptr || s->size() == 0) {
     out.insert(out.end(), {noValue, noValue, noValue, "0"});
     return out;
@@ -122,8 +122,9 @@ std::string zoomTable(const Model& m, const chartPlan& p, const rect& r) {
   std::vector<const drawJob*> jobs;
   const std::vector<drawJob> ordered = legendOrder(m, p.jobs.draw);
   for (const drawJob& dj : ordered) {
-    const auto s = std::find_if(p.dom.series.begin(), p.dom.series.end(),
-                                [&](const seriesPts& x) { return x.dj.job.JobID == dj.job.JobID; });
+    const auto s = std::find_if(p.dom.series.begin(), p.dom.series.end(), [&](const seriesPts& x) {
+      return x.dj.job->JobID == dj.job->JobID;
+    });
     rows.push_back(rowCells(m, dj, s == p.dom.series.end() ? nullptr : &*s, crosshair, xText));
     jobs.push_back(&dj);
   }
@@ -140,7 +141,7 @@ std::string zoomTable(const Model& m, const chartPlan& p, const rect& r) {
     const drawJob& dj = *jobs[i - 1];
     out.push_back(tui::Style()
                       .Foreground(slotColor(dj.slot, m.dark))
-                      .Bold(dj.job.JobID == selID)
+                      .Bold(dj.job->JobID == selID)
                       .Render(line));
   }
   return padToHeight(tui::JoinLines(out), r.h);

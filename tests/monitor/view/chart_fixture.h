@@ -78,7 +78,7 @@ inline chartRect cell(int x, int y, int w, int h, int metric = 0) {
 
 inline std::vector<std::string> ids(const std::vector<drawJob>& list) {
   std::vector<std::string> out;
-  for (const drawJob& d : list) out.push_back(d.job.JobID);
+  for (const drawJob& d : list) out.push_back(d.job->JobID);
   return out;
 }
 

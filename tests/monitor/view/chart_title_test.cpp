@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,16 @@ using charttest::select;
 using plain::stripSGR;
 using ::testing::HasSubstr;
 
+// The model's job, or one outside it kept for the rest of the tests: a
+// drawn job only points at its job.
 drawJob dj(const Model& m, const std::string& id, int slot = 0) {
+  static std::deque<JobSummary> outside;
   const auto it = m.jobByID.find(id);
-  const JobSummary j =
-      it != m.jobByID.end() ? m.jobs[static_cast<std::size_t>(it->second)] : charttest::job(id, id);
-  return drawJob{j, slot, false};
+  if (it != m.jobByID.end()) {
+    return drawJob{&m.jobs[static_cast<std::size_t>(it->second)], slot, false};
+  }
+  outside.push_back(charttest::job(id, id));
+  return drawJob{&outside.back(), slot, false};
 }
 
 // Five jobs with a loss series each; the fixture of most title cases.

@@ -106,7 +106,7 @@ TEST(ChartDrawJobs, ChoosesOrdersAndCountsHidden) {
     EXPECT_EQ(ids(got.draw), c.want) << c.name;
     EXPECT_EQ(got.hidden, c.hidden) << c.name;
     for (const drawJob& d : got.draw) {
-      EXPECT_EQ(d.pinned, m.pinned.contains(d.job.JobID)) << c.name << " " << d.job.JobID;
+      EXPECT_EQ(d.pinned, m.pinned.contains(d.job->JobID)) << c.name << " " << d.job->JobID;
     }
   }
 }
@@ -176,7 +176,7 @@ TEST(ChartDomain, VerticalRange) {
     Model m = modelOf({"a", "b"});
     if (!c.a.empty()) addSeries(m, "a", "loss", c.a);
     if (!c.b.empty()) addSeries(m, "b", "loss", c.b);
-    const std::vector<drawJob> draw = {{m.jobs[0], 0, false}, {m.jobs[1], 1, false}};
+    const std::vector<drawJob> draw = {{&m.jobs[0], 0, false}, {&m.jobs[1], 1, false}};
     const chartDomainResult got = chartDomain(m, draw, "loss", 0, 10);
     EXPECT_DOUBLE_EQ(got.minY, c.wantMin) << c.name;
     EXPECT_DOUBLE_EQ(got.maxY, c.wantMax) << c.name;
