@@ -201,7 +201,7 @@ void LineChart::DrawAxes() {
   axes_ = true;
 }
 
-bool LineChart::toDot(double x, double y, double& dx, double& dy) const {
+inline bool LineChart::toDot(double x, double y, double& dx, double& dy) const {
   // The usual ranges by scale's own expression, with the spans found once.
   dx = spanX_ != 0 ? (x - minX_) / spanX_ * (graphW_ * kDotsPerCellX - 1)
                    : scale(x, minX_, maxX_, graphW_ * kDotsPerCellX - 1);
@@ -246,7 +246,7 @@ void LineChart::DrawLine(double x1, double y1, double x2, double y2, const Style
   plotLine(x, y, xEnd, yEnd, styleIndex(style));
 }
 
-void LineChart::plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st) {
+inline void LineChart::plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st) {
   const int stepX = x < xEnd ? 1 : -1;
   const int stepY = y < yEnd ? 1 : -1;
   const int dx = std::abs(xEnd - x);
@@ -273,7 +273,7 @@ void LineChart::plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st) {
   }
 }
 
-LineChart::pathDot LineChart::toPathDot(std::pair<double, double> p) const {
+inline LineChart::pathDot LineChart::toPathDot(std::pair<double, double> p) const {
   pathDot d;
   d.finite = toDot(p.first, p.second, d.x, d.y);
   if (!d.finite) return d;
@@ -291,7 +291,8 @@ LineChart::pathDot LineChart::toPathDot(std::pair<double, double> p) const {
   return d;
 }
 
-void LineChart::drawPathLine(const pathDot& a, const pathDot& b, const Style& style, int& styleAt) {
+inline void LineChart::drawPathLine(const pathDot& a, const pathDot& b, const Style& style,
+                                    int& styleAt) {
   if (!a.finite || !b.finite) return;
   int x = a.dotX, y = a.dotY, xEnd = b.dotX, yEnd = b.dotY;
   if (!a.inside || !b.inside) {
@@ -306,6 +307,17 @@ void LineChart::drawPathLine(const pathDot& a, const pathDot& b, const Style& st
   }
   if (styleAt < 0) styleAt = styleIndex(style);
   plotLine(x, y, xEnd, yEnd, static_cast<std::uint16_t>(styleAt));
+}
+
+void LineChart::drawGatheredPath(const Style& style) {
+  int styleAt = -1;  // looked up when the first line lands, as DrawLine does
+  pathDot prev = toPathDot(path_.front());
+  for (std::size_t i = 1; i < path_.size(); ++i) {
+    const pathDot cur = toPathDot(path_[i]);
+    drawPathLine(prev, cur, style, styleAt);
+    prev = cur;
+  }
+  drawPathLine(prev, prev, style, styleAt);
 }
 
 void LineChart::DrawRune(double x, double y, std::string_view glyph, const Style& style) {

@@ -61,14 +61,11 @@ class LineChart {
   template <class XY>
   void DrawPath(std::size_t n, XY&& xy, const Style& style) {
     if (!hasPlot() || n == 0) return;
-    int styleAt = -1;  // looked up when the first line lands, as DrawLine does
-    pathDot prev = toPathDot(xy(0));
-    for (std::size_t i = 1; i < n; ++i) {
-      const pathDot cur = toPathDot(xy(i));
-      drawPathLine(prev, cur, style, styleAt);
-      prev = cur;
-    }
-    drawPathLine(prev, prev, style, styleAt);
+    // Gathered first, so that the walk below is one loop of its own with the
+    // conversion and the stepping inlined.
+    path_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) path_[i] = xy(i);
+    drawGatheredPath(style);
   }
 
   // One character (the first visible grapheme of glyph) replacing the cell
@@ -102,6 +99,8 @@ class LineChart {
 
   bool hasPlot() const { return graphW_ > 0 && graphH_ > 0; }
   pathDot toPathDot(std::pair<double, double> p) const;
+  // DrawPath over the points in path_.
+  void drawGatheredPath(const Style& style);
   void drawPathLine(const pathDot& a, const pathDot& b, const Style& style, int& styleAt);
   // Sets the dots from (x, y) to (xEnd, yEnd), all inside the grid.
   void plotLine(int x, int y, int xEnd, int yEnd, std::uint16_t st);
@@ -131,6 +130,7 @@ class LineChart {
   std::vector<std::int32_t>
       runeAt_;  // index into runes_ per cell, -1 for none; sized on first rune
   std::vector<Rune> runes_;
+  std::vector<std::pair<double, double>> path_;  // DrawPath's points, kept for the next path
 };
 
 }  // namespace orvik::tui
