@@ -18,14 +18,16 @@ struct Block {
   int width = 0;
 };
 
-Block splitBlock(std::string_view text) {
+// The lines of text and their widths: lineWidth for every line that is not
+// empty when it is known (not negative), else as measured.
+Block splitBlock(std::string_view text, int lineWidth = -1) {
   Block b;
   std::size_t start = 0;
   for (;;) {
     const std::size_t nl = text.find('\n', start);
     const std::string_view line =
         text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    const int w = Width(line);
+    const int w = line.empty() ? 0 : lineWidth >= 0 ? lineWidth : Width(line);
     b.lines.push_back({line, w});
     b.width = std::max(b.width, w);
     if (nl == std::string_view::npos) break;
@@ -39,19 +41,10 @@ void appendPadded(std::string& out, const Line& line, int width) {
   if (line.width < width) out.append(static_cast<std::size_t>(width - line.width), ' ');
 }
 
-}  // namespace
-
-std::string JoinHorizontal(const std::vector<std::string>& blocks) {
-  if (blocks.empty()) return "";
-  std::vector<Block> split;
-  split.reserve(blocks.size());
+// The blocks side by side, each padded to its width and to the tallest.
+std::string joinSplit(const std::vector<Block>& split, std::size_t bytes) {
   std::size_t height = 0;
-  std::size_t bytes = 0;
-  for (const std::string& b : blocks) {
-    split.push_back(splitBlock(b));
-    height = std::max(height, split.back().lines.size());
-    bytes += b.size();
-  }
+  for (const Block& b : split) height = std::max(height, b.lines.size());
   std::string out;
   out.reserve(bytes + height * 16);
   const Line blank{"", 0};
@@ -62,6 +55,32 @@ std::string JoinHorizontal(const std::vector<std::string>& blocks) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string JoinHorizontal(const std::vector<std::string>& blocks) {
+  if (blocks.empty()) return "";
+  std::vector<Block> split;
+  split.reserve(blocks.size());
+  std::size_t bytes = 0;
+  for (const std::string& b : blocks) {
+    split.push_back(splitBlock(b));
+    bytes += b.size();
+  }
+  return joinSplit(split, bytes);
+}
+
+std::string JoinHorizontal(const std::vector<SizedBlock>& blocks) {
+  if (blocks.empty()) return "";
+  std::vector<Block> split;
+  split.reserve(blocks.size());
+  std::size_t bytes = 0;
+  for (const SizedBlock& b : blocks) {
+    split.push_back(splitBlock(b.text, b.lineWidth));
+    bytes += b.text.size();
+  }
+  return joinSplit(split, bytes);
 }
 
 std::string JoinLines(const std::vector<std::string>& blocks) {

@@ -11,6 +11,17 @@ namespace orvik::tui {
 // widest line and with blank lines down to the tallest block's height.
 std::string JoinHorizontal(const std::vector<std::string>& blocks);
 
+// A block and, when its maker knows it, the width of its lines: every line
+// that is not empty is exactly lineWidth columns. A negative lineWidth has
+// each line measured.
+struct SizedBlock {
+  std::string text;
+  int lineWidth = -1;
+};
+
+// JoinHorizontal with the known widths taken as they are.
+std::string JoinHorizontal(const std::vector<SizedBlock>& blocks);
+
 // One under another, left-aligned. Every line is padded on the right to the
 // widest line of all blocks.
 std::string JoinVertical(const std::vector<std::string>& blocks);

@@ -235,24 +235,42 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
 
 }  // namespace
 
-std::string renderCharts(const Model& m, const layout& l) {
-  if (m.metrics.empty()) return noMetricsPanel(m, l.chartsArea);
+std::string renderCharts(const Model& m, const layout& l, int* lineWidth) {
+  int known = -1;
+  if (lineWidth == nullptr) lineWidth = &known;
+  *lineWidth = -1;
+  if (m.metrics.empty()) {
+    *lineWidth = panelLineWidth(l.chartsArea);
+    return noMetricsPanel(m, l.chartsArea);
+  }
   if (l.charts.empty() || l.chartsArea.h <= 0) return "";
 
   const slotMap slots = AssignSlots(allChartJobIDs(m));
   const bool twoCols = l.charts.size() >= 2 && l.charts[1].y == l.charts[0].y;
 
   std::vector<std::string> rows;
-  std::vector<std::string> row;
+  // Each chart is a panel whose lines' width is known: they are not measured.
+  std::vector<tui::SizedBlock> row;
+  int rowWidth = 0;   // of the row being built, -1 once a chart's is unknown
+  bool alike = true;  // every row so far is as wide as the first
   for (std::size_t i = 0; i < l.charts.size(); ++i) {
-    if (!row.empty()) row.emplace_back(" ");
-    row.push_back(renderChart(m, l.charts[i], slots));
+    if (!row.empty()) {
+      row.push_back({" ", 1});
+      if (rowWidth >= 0) ++rowWidth;
+    }
+    const int w = panelLineWidth(l.charts[i]);
+    row.push_back({renderChart(m, l.charts[i], slots), w});
+    rowWidth = w < 0 || rowWidth < 0 ? -1 : rowWidth + w;
     const bool close = !twoCols || i % 2 == 1 || i + 1 == l.charts.size();
     if (close) {
-      rows.push_back(row.size() == 1 ? std::move(row.front()) : tui::JoinHorizontal(row));
+      rows.push_back(row.size() == 1 ? std::move(row.front().text) : tui::JoinHorizontal(row));
       row.clear();
+      if (rows.size() == 1) *lineWidth = rowWidth;
+      alike = alike && rowWidth == *lineWidth;
+      rowWidth = 0;
     }
   }
+  if (!alike) *lineWidth = -1;
 
   std::string grid = tui::JoinLines(rows);
   if (l.charts.size() < m.metrics.size()) {
@@ -263,6 +281,7 @@ std::string renderCharts(const Model& m, const layout& l) {
                    : scrollMark(above, n - l.charts.back().metric - 1) + " metrics";
     grid += '\n';
     grid += tui::Style().Faint().Render(notice);
+    *lineWidth = -1;  // the notice is as wide as its words
   }
   return padToHeight(std::move(grid), l.chartsArea.h);
 }

@@ -86,8 +86,10 @@ struct chartPlan {
 // The plan of the chart in cell cr.
 chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots);
 
-// The whole chart area: l.chartsArea.h lines.
-std::string renderCharts(const Model& m, const layout& l);
+// The whole chart area: l.chartsArea.h lines. When lineWidth is given it is
+// set to the columns of every line that is not empty when they are all alike
+// and known without measuring them (see panelLineWidth), else to -1.
+std::string renderCharts(const Model& m, const layout& l, int* lineWidth = nullptr);
 
 // One boxed chart: cr.h lines of cr.w columns.
 std::string renderChart(const Model& m, const chartRect& cr, const slotMap& slots);

@@ -41,6 +41,10 @@ std::string labelledLine(int w, std::string_view label, std::string_view left,
 
 }  // namespace
 
+int panelLineWidth(const rect& r) {
+  return r.w >= 7 && r.h >= 2 ? r.w : -1;
+}
+
 std::string boxTopLine(int w, std::string_view title) {
   if (w < 4) return "";
   return labelledLine(w, title, "╭", "╮");

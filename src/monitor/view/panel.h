@@ -15,6 +15,14 @@ namespace orvik::monitor {
 // the bottom border as the title is into the top one.
 std::string panelBox(const rect& r, std::string_view title, std::string_view content,
                      std::string_view footer = {});
+// The columns of every line of panelBox(r, ...) when they are all exactly as
+// wide as r, else -1: the border has room for the title from a width of 7,
+// and content lines are cut or padded to fit. It holds as long as no title,
+// footer or content line begins with a combining mark, joiner or variation
+// selector or ends with a prepending character, the only ones that would
+// join the border's glyphs into one cluster; text that begins and ends with
+// ASCII or an escape sequence, as styled pieces do, never does.
+int panelLineWidth(const rect& r);
 std::string boxTopLine(int w, std::string_view title);
 std::string boxBottomLine(int w, std::string_view footer = {});
 // The line cut or padded to exactly w columns (styling kept, tabs expanded).

@@ -66,6 +66,7 @@ std::string render(const Model& m) {
   const std::string header = renderSummaryHeader(m, l.header);
 
   std::string jobsPane, metricsPane, chartPane, lowerPane;
+  int chartWidth = -1;  // of the chart pane's lines, when renderCharts knows it
   // The focused chart alone takes the whole body, also under the help.
   const bool zoomed = l.zoomed && !m.jobs.empty();
   if (zoomed) {
@@ -77,7 +78,7 @@ std::string render(const Model& m) {
   } else if (!m.jobs.empty()) {
     jobsPane = renderJobs(m, l.jobs);
     metricsPane = renderMetrics(m, l.metrics);
-    chartPane = renderCharts(m, l);
+    chartPane = renderCharts(m, l, &chartWidth);
     lowerPane = renderLower(m, l.lower);
   } else {
     lowerPane = centeredPane(safeText(noJobsMessage(m)), l.lower, themeOf(m));
@@ -89,18 +90,17 @@ std::string render(const Model& m) {
   if (zoomed) {
     body = std::move(chartPane);
   } else {
-    std::vector<std::string> panes;
-    panes.reserve(5);
-    panes.push_back(std::move(jobsPane));
     if (l.narrow) {
-      panes.emplace_back("");
+      body = tui::JoinVertical({std::move(jobsPane), "", std::move(chartPane)});
     } else {
-      panes.emplace_back(" ");
-      panes.push_back(std::move(metricsPane));
-      panes.emplace_back(" ");
+      // Side by side the panes' known widths spare measuring their lines.
+      body = tui::JoinHorizontal(
+          std::vector<tui::SizedBlock>{{std::move(jobsPane), panelLineWidth(l.jobs)},
+                                       {" ", 1},
+                                       {std::move(metricsPane), panelLineWidth(l.metrics)},
+                                       {" ", 1},
+                                       {std::move(chartPane), chartWidth}});
     }
-    panes.push_back(std::move(chartPane));
-    body = l.narrow ? tui::JoinVertical(panes) : tui::JoinHorizontal(panes);
   }
   body = padToHeight(std::move(body), l.body.h);
 

@@ -279,6 +279,54 @@ TEST(RenderCharts, GridOfOneOrTwoColumns) {
   for (const std::string& l : lines) EXPECT_EQ(tui::Width(l), 20);
 }
 
+// The width renderCharts reports is taken for its lines' width unmeasured:
+// it must be what every line that is not empty measures, or -1.
+TEST(RenderCharts, ReportsTheWidthOfItsLinesOnlyWhenAllAlike) {
+  struct Case {
+    const char* name;
+    int metrics;
+    layout l;
+    int want;
+  };
+  const std::vector<Case> cases = {
+      {"one column", 3,
+       areaWith({0, 0, 20, 24},
+                {cell(0, 0, 20, 8, 0), cell(0, 8, 20, 8, 1), cell(0, 16, 20, 8, 2)}),
+       20},
+      {"two columns, spacer included", 2,
+       areaWith({0, 0, 41, 8}, {cell(0, 0, 20, 8, 0), cell(21, 0, 20, 8, 1)}), 41},
+      {"two columns, padded below", 2,
+       areaWith({0, 0, 41, 12}, {cell(0, 0, 20, 8, 0), cell(21, 0, 20, 8, 1)}), 41},
+      {"two columns, odd one out", 3,
+       areaWith({0, 0, 41, 16},
+                {cell(0, 0, 20, 8, 0), cell(21, 0, 20, 8, 1), cell(0, 8, 20, 8, 2)}),
+       -1},
+      {"too narrow for the title", 3,
+       areaWith({0, 0, 6, 24}, {cell(0, 0, 6, 8, 0), cell(0, 8, 6, 8, 1), cell(0, 16, 6, 8, 2)}),
+       -1},
+      {"notice below", 3, areaWith({0, 0, 20, 12}, {cell(0, 0, 20, 8, 0)}), -1},
+      {"no metrics", 0, areaWith({0, 0, 20, 12}, {}), 20},
+  };
+  for (const Case& c : cases) {
+    Model m = modelOf({"a", "b"});
+    for (int i = 0; i < c.metrics; ++i) {
+      const std::string metric = "m" + std::to_string(i);
+      addSeries(m, "a", metric, {{0, 1}, {1, 2}});
+      addSeries(m, "b", metric, {{0, 3}, {1, 0.5}});
+    }
+    int width = 0;
+    const std::string got = renderCharts(m, c.l, &width);
+    EXPECT_EQ(width, c.want) << c.name;
+    EXPECT_EQ(got, renderCharts(m, c.l)) << c.name;
+    if (width < 0) continue;
+    for (const std::string& line : plainLines(got)) {
+      if (!line.empty()) {
+        EXPECT_EQ(tui::Width(line), width) << c.name << ": " << line;
+      }
+    }
+  }
+}
+
 TEST(RenderCharts, MoreMetricsThanCellsAndPadding) {
   Model m = modelOf({"a"});
   for (const char* metric : {"m0", "m1", "m2"}) addSeries(m, "a", metric, {{0, 1}, {1, 2}});

@@ -36,6 +36,36 @@ TEST(PanelBox, PadsMissingContentRowsAndCutsWideOnes) {
   EXPECT_EQ(plainLines(box), want);
 }
 
+// The width panelLineWidth gives is taken for every line's width unmeasured:
+// titles, footers and content cut or padded at any size must all match it.
+TEST(PanelBox, LineWidthIsWhatEveryLineMeasures) {
+  const std::string styled =
+      tui::Style().Bold().Render("loss") + " [" + tui::Style().Faint().Render("●a ●b") + "]";
+  const std::vector<std::string> titles = {"", "Jobs", styled, "界界界界界界界界", "a\tb"};
+  const std::vector<std::string> footers = {"", "↑2 ↓3", "界界界界界界界界界界"};
+  const std::vector<std::string> contents = {
+      "", "a\nb", "0123456789abcdef\n界界界界界界界界\n" + styled, "\tx\n" + styled + "界"};
+  for (int w = 0; w <= 14; ++w) {
+    for (int h = 0; h <= 4; ++h) {
+      const rect r{0, 0, w, h};
+      const int lw = panelLineWidth(r);
+      if (w >= 7 && h >= 2) {
+        EXPECT_EQ(lw, w) << w << "x" << h;
+      }
+      if (lw < 0) continue;
+      for (const std::string& title : titles) {
+        for (const std::string& footer : footers) {
+          for (const std::string& content : contents) {
+            for (const std::string& line : plainLines(panelBox(r, title, content, footer))) {
+              EXPECT_EQ(tui::Width(line), lw) << w << "x" << h << " " << line;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PanelBox, TooSmallRectanglesDegrade) {
   EXPECT_EQ(panelBox(rect{0, 0, 1, 5}, "T", "x"), "");
   EXPECT_EQ(panelBox(rect{0, 0, 5, 1}, "T", "x"), "");
