@@ -39,10 +39,15 @@ struct SeriesMode {
 
 // What a chart drew of a series for one x window and width, kept with the
 // series so the next frame that draws the same reads it instead of thinning
-// the series again: pairs of indexes into the drawn points, each a line.
+// the series again: each line by its ends. The ends are copied rather than
+// pointed to, so that drawing reads one short array instead of two points
+// scattered over a long series.
 class DrawnStrokes {
  public:
-  using Strokes = std::vector<std::pair<std::size_t, std::size_t>>;
+  struct Stroke {
+    double x1, y1, x2, y2;
+  };
+  using Strokes = std::vector<Stroke>;
   std::shared_ptr<const Strokes> Find(double minX, double maxX, int width) const;
   void Keep(double minX, double maxX, int width, std::shared_ptr<const Strokes> strokes);
 

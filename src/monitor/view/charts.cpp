@@ -142,6 +142,10 @@ void thinRange(const seriesPts& s, std::size_t begin, std::size_t end, int width
   }
 }
 
+DrawnStrokes::Stroke stroke(const Point& a, const Point& b) {
+  return {a.X, a.Y, b.X, b.Y};
+}
+
 // The faint raw line beneath a smoothed one only shows how far the raw
 // values spread: a dense segment is drawn as one stroke per character cell,
 // from the least to the greatest value of that cell's share of its points.
@@ -157,28 +161,19 @@ DrawnStrokes::Strokes spreadStrokes(const Model& m, const seriesPts& s, int grap
     const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : n;
     if (!shouldDownsample(end - begin, std::max(graphW / BrailleCellWidth, 1),
                           m.cfg.DownsampleThreshold)) {
-      for (std::size_t i = begin; i < end; ++i) out.emplace_back(i, i + 1 < end ? i + 1 : i);
+      for (std::size_t i = begin; i < end; ++i)
+        out.push_back(stroke(s.at(i), s.at(i + 1 < end ? i + 1 : i)));
       continue;
     }
     const auto bins = static_cast<std::size_t>(std::max(graphW, 1));
     for (std::size_t b = 0; b < bins; ++b) {
       const auto [from, to] = binRange(b, bins, end - begin);
       if (from >= to) continue;
-      // Named apart: a lambda may not capture a structured binding.
-      const std::size_t first = begin + from;
-      const std::size_t last = begin + to;
       seg.clear();
-      thinRange(s, first, last, 0, seg);
+      thinRange(s, begin + from, begin + to, 0, seg);
       const auto [lo, hi] = std::minmax_element(
           seg.begin(), seg.end(), [](const Point* a, const Point* b) { return a->Y < b->Y; });
-      // Envelope points are points of s: their indexes by position.
-      auto indexOf = [&](const Point* p) {
-        for (std::size_t i = first; i < last; ++i) {
-          if (&s.at(i) == p) return i;
-        }
-        return first;
-      };
-      out.emplace_back(indexOf(*lo), indexOf(*hi));
+      out.push_back(stroke(**lo, **hi));
     }
   }
   return out;
@@ -194,9 +189,7 @@ void drawSpread(const Model& m, tui::LineChart& c, const seriesPts& s, double mi
     strokes = std::make_shared<const DrawnStrokes::Strokes>(spreadStrokes(m, s, graphW));
     memo.Keep(minX, maxX, graphW, strokes);
   }
-  for (const auto& [a, b] : *strokes) {
-    c.DrawLine(s.at(a).X, s.at(a).Y, s.at(b).X, s.at(b).Y, style);
-  }
+  for (const DrawnStrokes::Stroke& k : *strokes) c.DrawLine(k.x1, k.y1, k.x2, k.y2, style);
 }
 
 // The raw lines beneath smoothed ones: each drawn series' raw points inside

@@ -73,6 +73,32 @@ TEST(ChartModesGolden, Smoothed) {
                                                 });
 }
 
+// A dense series under smoothing: the faint raw line beneath is one stroke
+// per dot column from the least to the greatest raw value of its points, so
+// it spans the whole swing while the smoothed line runs through the middle.
+TEST(ChartModesGolden, SmoothedDenseSpread) {
+  Model m = modelOf({"a"});
+  std::vector<charttest::xy> pts;
+  for (int i = 0; i < 600; ++i) {
+    const double swing = i < 300 ? 4 : 1;
+    pts.push_back({double(i), 5 + (i % 2 == 0 ? swing : -swing)});
+  }
+  addSeries(m, "a", "loss", pts);
+  select(m, "a");
+  m.modes.smoothing = 2;
+  expectGolden(renderOne(m, cell(0, 0, 40, 9)), {
+                                                    "╭─ loss  smooth 0.9  a: 4 (4.947) ─────╮",
+                                                    "│9│ ⢸ ⢸⢸ ⡇⡇⢸⣿ ⢸⢸ ⡇⡇ ⡇                  │",
+                                                    "│7│ ⢸⡆⣾⢸⢰⡇⡇⢸⣿ ⣾⢸ ⡇⡇⢰⡇⡀⢀⢀ ⣀⡀ ⡀⡀⢀⢀ ⢀⡀ ⡀  │",
+                                                    "│5│ ⢸⠷⣿⢾⢾⡷⡷⡾⣿⠶⣿⢾⢶⡷⡷⢾⡷⣷⢾⢾⢶⡿⡷⡶⡷⡷⣾⢾⢶⢾⢷⡶⡷● │",
+                                                    "│3│ ⢸⢀⢿⢸⡸⡇⡇⡇⣿⢀⢿⢸⢸⡇⡇⡸⡇⠉⠈⠈⠈⠁⠁⠁⠁⠁⠉⠈⠈⠈⠈⠁⠁  │",
+                                                    "│1│ ⢸⢸⢸⢸⡇⡇⡇⡇⣿⢸⢸⢸⢸⡇⡇⡇⡇                  │",
+                                                    "│ └────────────────────────────────────│",
+                                                    "│  -29.95    158.3     346.6     534.8 │",
+                                                    "╰──────────────────────────────────────╯",
+                                                });
+}
+
 TEST(ChartModesGolden, LogAxis) {
   Model m = modelOf({"a"});
   addSeries(m, "a", "loss", {{0, 1000}, {1, 0}, {2, 100}, {3, -5}, {4, 10}, {5, 1}, {6, 0.1}});
