@@ -22,6 +22,10 @@ struct WrappedFile {
   const char* name;
   // Whether the index has been seen to exist since it was last unmapped.
   bool shmSeen;
+  // For a database file, where its reads and its log's are noted; for a
+  // log, the database file it belongs to.
+  ReadNotes* notes;
+  WrappedFile* database;
 
   sqlite3_file* file() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
@@ -43,10 +47,23 @@ bool hasShm(sqlite3_file* f) {
   return m.iVersion >= 2 && m.xShmMap != nullptr;
 }
 
+void note(sqlite3_file* f, sqlite3_int64 offset, int amount) {
+  WrappedFile* w = wrapped(f);
+  const bool log = w->database != nullptr;
+  ReadNotes* notes = log ? w->database->notes : w->notes;
+  if (notes == nullptr || notes->lost) return;
+  try {
+    notes->reads.push_back(NotedRead{log, offset, amount});
+  } catch (const std::bad_alloc&) {
+    notes->lost = true;
+  }
+}
+
 int fileClose(sqlite3_file* f) {
   return methodsOf(f).xClose(inner(f));
 }
 int fileRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  note(f, offset, amount);
   return methodsOf(f).xRead(inner(f), buf, amount, offset);
 }
 int fileWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
@@ -123,6 +140,8 @@ int fileFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     *out = nullptr;
     return SQLITE_OK;
   }
+  // A page read through a mapping is a read all the same.
+  note(f, offset, amount);
   return m.xFetch(inner(f), offset, amount, out);
 }
 int fileUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
@@ -164,6 +183,14 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
   w->inner = in;
   w->name = name;
   w->shmSeen = false;
+  w->notes = nullptr;
+  w->database = nullptr;
+  // A log is opened by the connection of its database, under a name that
+  // leads back to the database's file.
+  if (name != nullptr && (flags & SQLITE_OPEN_WAL) != 0) {
+    sqlite3_file* db = sqlite3_database_file_object(name);
+    if (db != nullptr && db->pMethods == &wrappedMethods) w->database = wrapped(db);
+  }
   // Temporary files (no name) go to the temporary directory, never beside
   // the database; every named file is opened read-only if it is there.
   if (name != nullptr) {
@@ -249,6 +276,31 @@ bool registerVFS() {
 }
 
 }  // namespace
+
+bool NoteReads(sqlite3_file* f, ReadNotes* notes) {
+  if (f == nullptr || f->pMethods != &wrappedMethods || wrapped(f)->database != nullptr) {
+    return false;
+  }
+  wrapped(f)->notes = notes;
+  return true;
+}
+
+bool IsLogOf(sqlite3_file* log, sqlite3_file* database) {
+  return log != nullptr && database != nullptr && log->pMethods == &wrappedMethods &&
+         wrapped(log)->database == wrapped(database);
+}
+
+const volatile void* MappedIndex(sqlite3_file* f) {
+  if (f == nullptr || f->pMethods != &wrappedMethods || !hasShm(f) || !wrapped(f)->shmSeen) {
+    return nullptr;
+  }
+  // The region is mapped already: asking again only returns it.
+  void volatile* region = nullptr;
+  const int rc = methodsOf(f).xShmMap(inner(f), 0, 32768, 0, &region);
+  // An index this process may only read maps all the same.
+  const bool mapped = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
+  return mapped ? region : nullptr;
+}
 
 const char* NoCreateVFSName() {
   static const bool registered = registerVFS();

@@ -15,10 +15,38 @@
 // the file between the check and the open (a writer removes it only after
 // taking the exclusive lock).
 
+#include <sqlite3.h>
+
+#include <vector>
+
 namespace orvik {
 
 // The name to open a connection with (the vfs argument of sqlite3_open_v2).
 // Registered with SQLite on the first call, never as the default.
 const char* NoCreateVFSName();
+
+// Reads SQLite made of a database file of this layer and of its "-wal" log,
+// as it asked for them, noted while a ReadNotes is set on the database file.
+struct NotedRead {
+  bool log = false;  // of the "-wal" log rather than the database file
+  sqlite3_int64 offset = 0;
+  int amount = 0;
+};
+struct ReadNotes {
+  std::vector<NotedRead> reads;
+  bool lost = false;  // a read could not be noted (no memory)
+};
+
+// Sets where the reads of the database file f and of its log are noted, or
+// stops noting with nullptr. False when f is not a file of this layer.
+bool NoteReads(sqlite3_file* f, ReadNotes* notes);
+
+// Whether log is the "-wal" log of database file database, both of this
+// layer, so that its reads are noted with the database's.
+bool IsLogOf(sqlite3_file* log, sqlite3_file* database);
+
+// The first region of the "-shm" index as the connection of database file f
+// has it mapped, or nullptr when f is not of this layer or maps none.
+const volatile void* MappedIndex(sqlite3_file* f);
 
 }  // namespace orvik

@@ -140,7 +140,9 @@ std::vector<std::int64_t> inListOrder(ReadOnlyDB& db, std::vector<std::int64_t> 
 std::int64_t pragmaValue(ReadOnlyDB& db, const char* sql) {
   SQLite::Statement& st = db.Prepared(sql);
   st.executeStep();
-  return st.getColumn(0).getInt64();
+  const std::int64_t value = st.getColumn(0).getInt64();
+  st.reset();
+  return value;
 }
 
 }  // namespace
@@ -159,6 +161,7 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   adopt(db);
   // Changes whenever another connection commits: while it stands, the list
   // of the last read is the list, unless that list still waits for a scan.
+  pages_.Before(conn.getHandle());
   const std::int64_t version = pragmaValue(db, "PRAGMA data_version");
   const bool waitsForScan = keptFromCandidates_ && now >= nextScan_;
   if (dataVersion_ == version && keptLimit_ == limit && !waitsForScan) {
@@ -168,6 +171,18 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
     return Status();
   }
   const std::int64_t schema = pragmaValue(db, "PRAGMA schema_version");
+  // Another commit, but none that wrote a page the last read read: the
+  // same statements would read the same bytes and list the same jobs.
+  const bool unwritten = pages_.Unchanged(conn.getHandle());
+  if (unwritten && dataVersion_ && schemaVersion_ == schema && keptLimit_ == limit &&
+      !waitsForScan) {
+    dataVersion_ = version;
+    jobs = keptJobs_;
+    skipped = keptSkipped_;
+    lastChoice_ = Choice::Unwritten;
+    return Status();
+  }
+  PageWatch::Noting noting(pages_, conn.getHandle());
   if (schemaVersion_ != schema) {
     learnSchema(db, conn);
     schemaVersion_ = schema;
@@ -193,6 +208,7 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
     }
     keptRows_ = std::move(kept);
   }
+  noting.Keep();
   dataVersion_ = version;
   keptLimit_ = limit;
   keptJobs_ = out;

@@ -17,7 +17,9 @@
 //   loaded: a document reads as the empty text, a text as its first bytes
 //   with the cut marked.
 // - Nothing again while nothing changed: the whole list is kept while the
-//   connection's data_version stays the same, and a row that holds an
+//   connection's data_version stays the same, or while the commits since
+//   wrote none of the pages the last read read (PageWatch: events appended
+//   to running jobs leave the list as it was), and a row that holds an
 //   oversized value is kept while its types, sizes and keys stay the same
 //   (reading a value stored after a huge one walks every page of it).
 //
@@ -34,6 +36,7 @@
 #include "base/result.h"
 #include "json/json.h"
 #include "monitor/records/records.h"
+#include "state/page_watch.h"
 #include "state/read_only_db.h"
 #include "state/stored_value.h"
 #include "state/value_blobs.h"
@@ -51,6 +54,7 @@ class JobListReader {
   // How the last Read chose its jobs.
   enum class Choice {
     Kept,        // nothing changed since the last read
+    Unwritten,   // no page the last read read was written since
     ByStatus,    // the newest of each status, through an index
     Scan,        // a scan of the sort keys
     Candidates,  // the last scan's jobs and the rows added since
@@ -132,7 +136,10 @@ class JobListReader {
   // than by a statement over their rowids.
   bool sortsHere_ = false;
 
-  // The list of the last read, while data_version stays the same.
+  // The pages the last read read, and whether a commit wrote one since.
+  PageWatch pages_;
+  // The list of the last read, while data_version stays the same, or while
+  // no page it was read from was written.
   std::optional<std::int64_t> dataVersion_;
   std::int64_t keptLimit_ = -1;
   std::vector<JobSummary> keptJobs_;

@@ -281,6 +281,88 @@ TEST(JobListTest, ChangesBetweenReads) {
   }
 }
 
+// A WAL home written to in random steps, read after each: the list is the
+// plain query's whatever was written, and a step that wrote no page of the
+// jobs table (events appended, a checkpoint, a write rolled back) is
+// answered from the last read without reading the list again.
+TEST(JobListTest, ListsWhatEveryCommitLeavesInAWALHome) {
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "no index");
+    testing::TempDir dir;
+    StateHome home(dir.path());
+    ORVIK_ASSERT_OK(home.CreateJobsDB(testing::JournalMode::WAL));
+    if (!indexed) ORVIK_ASSERT_OK(home.ExecJobsDB("DROP INDEX jobs_status_updated"));
+    ORVIK_ASSERT_OK(home.AddJobs(tiedJobs(300, 7, 5)));
+    // A writer that stays open, as the service's does, so that the log is
+    // neither checkpointed nor removed when a step ends.
+    SQLite::Database writer(home.dbPath(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA wal_autocheckpoint = 0");
+    const std::int64_t limit = 20;
+    // An hour between reads, so that a scan of a home without an index is
+    // always due and each read is exact.
+    const auto t0 = JobListReader::Clock::now();
+    Reader reader(home.dbPath());
+    std::mt19937 rng(11);
+    int events = 0;
+    int unwritten = 0;
+    for (int step = 0; step < 240; ++step) {
+      const int op = static_cast<int>(rng() % 8);
+      const std::string job = "j" + std::to_string(rng() % 300);
+      const std::string at = testing::FixtureTime(rng() % 600);
+      bool jobsWritten = true;
+      switch (op) {
+        case 0:
+          writer.exec("UPDATE jobs SET updated_at = '" + at + "' WHERE job_id = '" + job + "'");
+          break;
+        case 1:
+          writer.exec("UPDATE jobs SET name = 'renamed " + std::to_string(step) +
+                      "' WHERE job_id = '" + job + "'");
+          break;
+        case 2:
+          writer.exec("UPDATE jobs SET status = 'running' WHERE job_id = '" + job + "'");
+          break;
+        case 3:
+          writer.exec("DELETE FROM jobs WHERE job_id = '" + job + "'");
+          break;
+        case 4:
+          writer.exec("INSERT INTO jobs (job_id, status, updated_at, created_at) VALUES ('new" +
+                      std::to_string(step) + "', 'queued', '" + at + "', '" + at + "')");
+          break;
+        case 5: {
+          // A write to the jobs that is rolled back, then events.
+          writer.exec("BEGIN; UPDATE jobs SET name = 'never' WHERE job_id = '" + job +
+                      "'; ROLLBACK");
+          [[fallthrough]];
+        }
+        case 6:
+          for (int k = 0; k < 20; ++k, ++events) {
+            writer.exec("INSERT INTO events (event_id, job_id, seq, created_at) VALUES ('e" +
+                        std::to_string(events) + "', 'j1', " + std::to_string(events) + ", '" + at +
+                        "')");
+          }
+          jobsWritten = false;
+          break;
+        default:
+          writer.exec(rng() % 2 == 0 ? "PRAGMA wal_checkpoint(PASSIVE)"
+                                     : "PRAGMA wal_checkpoint(TRUNCATE)");
+          jobsWritten = false;
+          break;
+      }
+      // A write that found no row wrote nothing.
+      jobsWritten = jobsWritten && writer.getChanges() > 0;
+      SCOPED_TRACE("step " + std::to_string(step) + ", op " + std::to_string(op));
+      const Listed got = reader.read(limit, t0 + std::chrono::hours(step + 1));
+      EXPECT_EQ(got.ids, plainList(home.dbPath(), limit, true));
+      if (jobsWritten) {
+        EXPECT_NE(got.choice, Choice::Unwritten);
+      }
+      unwritten += got.choice == Choice::Unwritten ? 1 : 0;
+    }
+    // Most steps that appended events were answered without a read.
+    EXPECT_GT(unwritten, 30);
+  }
+}
+
 }  // namespace
 }  // namespace orvik::monitor
 

@@ -1,0 +1,231 @@
+#include "state/page_watch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace orvik {
+
+namespace {
+
+// The log's layout: a header, then frames of a header and one page each.
+constexpr std::int64_t logHeadBytes = 32;
+constexpr std::int64_t frameHeadBytes = 24;
+// The index's header: two copies of 48 bytes, written second copy first and
+// read first copy first, so that equal copies were not caught half written.
+constexpr int indexHeaderWords = 12;
+constexpr std::uint32_t indexVersion = 3007000;
+// Frames looked at in one transaction; past that many, "changed".
+constexpr std::uint32_t maxFramesRead = 16384;
+constexpr std::size_t maxNotedReads = 1 << 20;
+
+sqlite3_file* fileOf(sqlite3* db, int op) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", op, &f) != SQLITE_OK) return nullptr;
+  return f != nullptr && f->pMethods != nullptr ? f : nullptr;
+}
+
+sqlite3_file* databaseFile(sqlite3* db) {
+  return fileOf(db, SQLITE_FCNTL_FILE_POINTER);
+}
+
+// The "-wal" log, where the connection reads one; in a database without
+// one, its rollback journal or nothing.
+sqlite3_file* logFile(sqlite3* db) {
+  return fileOf(db, SQLITE_FCNTL_JOURNAL_POINTER);
+}
+
+std::uint32_t bigEndian(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+std::int64_t frameOffset(std::uint32_t index, std::uint32_t pageSize) {
+  return logHeadBytes + static_cast<std::int64_t>(index) * (frameHeadBytes + pageSize);
+}
+
+bool readHeaderOnce(const volatile std::uint32_t* region, std::uint32_t (&out)[indexHeaderWords]) {
+  std::uint32_t second[indexHeaderWords];
+  for (int i = 0; i < indexHeaderWords; ++i) out[i] = region[i];
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  for (int i = 0; i < indexHeaderWords; ++i) second[i] = region[indexHeaderWords + i];
+  if (std::memcmp(out, second, sizeof second) != 0) return false;
+  // The checksum of the first ten words, in the machine's byte order.
+  std::uint32_t s1 = 0, s2 = 0;
+  for (int i = 0; i < 10; i += 2) {
+    s1 += out[i] + s2;
+    s2 += out[i + 1] + s1;
+  }
+  return s1 == out[10] && s2 == out[11];
+}
+
+// The pages that frames (from, to] of the log wrote, sorted; nullopt when a
+// frame cannot be read or carries another salt than the log's.
+std::optional<std::vector<std::uint32_t>> pagesWritten(sqlite3_file* log,
+                                                       const std::array<unsigned char, 8>& salt,
+                                                       std::uint32_t pageSize, std::uint32_t from,
+                                                       std::uint32_t to) {
+  if (to - from > maxFramesRead) return std::nullopt;
+  std::vector<std::uint32_t> pages;
+  pages.reserve(to - from);
+  for (std::uint32_t i = from; i < to; ++i) {
+    unsigned char header[16];
+    if (log->pMethods->xRead(log, header, sizeof header, frameOffset(i, pageSize)) != SQLITE_OK) {
+      return std::nullopt;
+    }
+    if (std::memcmp(header + 8, salt.data(), salt.size()) != 0) return std::nullopt;
+    pages.push_back(bigEndian(header));
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
+}
+
+// Whether two sorted lists share a page.
+bool meet(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<PageWatch::LogState> PageWatch::readLog(sqlite3* db) {
+  const volatile void* region = MappedIndex(databaseFile(db));
+  if (region == nullptr) return std::nullopt;
+  std::uint32_t words[indexHeaderWords];
+  // A writer rewrites the header in a moment; a few tries see it whole.
+  bool whole = false;
+  for (int attempt = 0; attempt < 4 && !whole; ++attempt) {
+    whole = readHeaderOnce(static_cast<const volatile std::uint32_t*>(region), words);
+  }
+  if (!whole || words[0] != indexVersion) return std::nullopt;
+  unsigned char bytes[sizeof words];
+  std::memcpy(bytes, words, sizeof words);
+  if (bytes[12] != 1) return std::nullopt;  // not initialised
+  std::uint16_t size = 0;
+  std::memcpy(&size, bytes + 14, sizeof size);
+  LogState h;
+  h.pageSize = (size & 0xfe00u) + ((size & 0x0001u) << 16);
+  if (h.pageSize < 512 || h.pageSize > 65536 || (h.pageSize & (h.pageSize - 1)) != 0) {
+    return std::nullopt;
+  }
+  h.lastFrame = words[4];
+  std::memcpy(h.salt.data(), bytes + 32, h.salt.size());
+  return h;
+}
+
+void PageWatch::Before(sqlite3* db) {
+  before_ = readLog(db);
+}
+
+bool PageWatch::Unchanged(sqlite3* db) {
+  const bool wasKept = kept_;
+  kept_ = false;
+  const std::optional<LogState> before = std::move(before_);
+  before_.reset();
+  const std::optional<LogState> now = readLog(db);
+  sqlite3_file* log = logFile(db);
+  if (!now || log == nullptr) {
+    logKnown_ = false;
+    return false;
+  }
+  const bool sameLog = logKnown_ && now->salt == log_.salt && now->pageSize == log_.pageSize &&
+                       now->lastFrame >= log_.lastFrame;
+  // After the log started over, every frame in it is counted for the next
+  // transaction; what was written before the start is not known.
+  std::optional<std::vector<std::uint32_t>> written;
+  try {
+    written =
+        pagesWritten(log, now->salt, now->pageSize, sameLog ? log_.lastFrame : 0, now->lastFrame);
+  } catch (const std::bad_alloc&) {
+    written.reset();
+  }
+  if (!written) {
+    logKnown_ = false;
+    return false;
+  }
+  const bool same = wasKept && sameLog && !meet(pages_, lastWritten_) && !meet(pages_, *written);
+  // The log ended at the same frame before the transaction began and after
+  // its first statement, so its snapshot ends there: no frame counted now
+  // lies past it.
+  const bool exact = before && before->salt == now->salt && before->lastFrame == now->lastFrame;
+  logKnown_ = true;
+  log_ = *now;
+  lastWritten_ = exact ? std::vector<std::uint32_t>{} : std::move(*written);
+  kept_ = same;
+  return same;
+}
+
+PageWatch::Noting::Noting(PageWatch& watch, sqlite3* db) : watch_(watch), db_(db) {
+  watch_.kept_ = false;
+  watch_.notes_.reads.clear();
+  watch_.notes_.lost = false;
+  sqlite3_file* f = databaseFile(db);
+  if (f == nullptr) return;
+  // Every page not in use leaves the cache, so none is taken from it unseen.
+  sqlite3_db_release_memory(db);
+  if (NoteReads(f, &watch_.notes_)) file_ = f;
+}
+
+PageWatch::Noting::~Noting() {
+  if (file_ != nullptr) NoteReads(file_, nullptr);
+}
+
+void PageWatch::Noting::Keep() {
+  if (file_ == nullptr) return;
+  NoteReads(file_, nullptr);
+  sqlite3_file* database = file_;
+  file_ = nullptr;
+  const ReadNotes& notes = watch_.notes_;
+  sqlite3_file* log = logFile(db_);
+  if (notes.lost || notes.reads.size() > maxNotedReads || !watch_.logKnown_ ||
+      !IsLogOf(log, database)) {
+    return;
+  }
+  const std::uint32_t pageSize = watch_.log_.pageSize;
+  std::vector<std::uint32_t> pages;
+  try {
+    pages.reserve(notes.reads.size());
+    for (const NotedRead& r : notes.reads) {
+      if (r.amount <= 0 || r.offset < 0) continue;
+      if (!r.log) {
+        const auto first = static_cast<std::uint32_t>(r.offset / pageSize + 1);
+        const auto last = static_cast<std::uint32_t>((r.offset + r.amount - 1) / pageSize + 1);
+        for (std::uint32_t p = first; p <= last; ++p) pages.push_back(p);
+        continue;
+      }
+      // A page read from the log: the data part of a frame, whose header
+      // names the page. Other reads of the log (its header, a recovery)
+      // read no page.
+      if (r.offset < logHeadBytes) continue;
+      const std::int64_t frameBytes = frameHeadBytes + pageSize;
+      const std::int64_t at = (r.offset - logHeadBytes) % frameBytes;
+      if (at != frameHeadBytes) continue;
+      const std::int64_t frameStart = r.offset - frameHeadBytes;
+      unsigned char header[4];
+      if (log->pMethods->xRead(log, header, sizeof header, frameStart) != SQLITE_OK) return;
+      pages.push_back(bigEndian(header));
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  // Page 1: see the header.
+  if (!pages.empty() && pages.front() == 1) pages.erase(pages.begin());
+  watch_.pages_ = std::move(pages);
+  watch_.kept_ = true;
+}
+
+}  // namespace orvik
