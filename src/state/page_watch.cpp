@@ -1,7 +1,6 @@
 #include "state/page_watch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -46,10 +45,13 @@ std::int64_t frameOffset(std::uint32_t index, std::uint32_t pageSize) {
   return logHeadBytes + static_cast<std::int64_t>(index) * (frameHeadBytes + pageSize);
 }
 
-bool readHeaderOnce(const volatile std::uint32_t* region, std::uint32_t (&out)[indexHeaderWords]) {
+// database is the file whose index region is mapped: its barrier is the one
+// SQLite's own readers put between the two copies.
+bool readHeaderOnce(sqlite3_file* database, const volatile std::uint32_t* region,
+                    std::uint32_t (&out)[indexHeaderWords]) {
   std::uint32_t second[indexHeaderWords];
   for (int i = 0; i < indexHeaderWords; ++i) out[i] = region[i];
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  database->pMethods->xShmBarrier(database);
   for (int i = 0; i < indexHeaderWords; ++i) second[i] = region[indexHeaderWords + i];
   if (std::memcmp(out, second, sizeof second) != 0) return false;
   // The checksum of the first ten words, in the machine's byte order.
@@ -101,13 +103,14 @@ bool meet(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>&
 }  // namespace
 
 std::optional<PageWatch::LogState> PageWatch::readLog(sqlite3* db) {
-  const volatile void* region = MappedIndex(databaseFile(db));
+  sqlite3_file* database = databaseFile(db);
+  const volatile void* region = MappedIndex(database);
   if (region == nullptr) return std::nullopt;
   std::uint32_t words[indexHeaderWords];
   // A writer rewrites the header in a moment; a few tries see it whole.
   bool whole = false;
   for (int attempt = 0; attempt < 4 && !whole; ++attempt) {
-    whole = readHeaderOnce(static_cast<const volatile std::uint32_t*>(region), words);
+    whole = readHeaderOnce(database, static_cast<const volatile std::uint32_t*>(region), words);
   }
   if (!whole || words[0] != indexVersion) return std::nullopt;
   unsigned char bytes[sizeof words];
