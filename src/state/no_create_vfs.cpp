@@ -11,6 +11,8 @@ namespace orvik {
 namespace {
 
 constexpr const char* vfsName = "orvik-no-create";
+// The size SQLite maps the "-shm" index in, region by region.
+constexpr int indexRegionBytes = 32768;
 
 // A file as this layer hands it to SQLite: its own methods in front, the
 // default layer's file right behind in the same allocation.
@@ -296,7 +298,7 @@ const volatile void* MappedIndex(sqlite3_file* f) {
   }
   // The region is mapped already: asking again only returns it.
   void volatile* region = nullptr;
-  const int rc = methodsOf(f).xShmMap(inner(f), 0, 32768, 0, &region);
+  const int rc = methodsOf(f).xShmMap(inner(f), 0, indexRegionBytes, 0, &region);
   // An index this process may only read maps all the same.
   const bool mapped = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
   return mapped ? region : nullptr;

@@ -5,13 +5,14 @@
 #include <new>
 #include <optional>
 
+#include "state/wal_format.h"
+
 namespace orvik {
 
 namespace {
 
-// The log's layout: a header, then frames of a header and one page each.
-constexpr std::int64_t logHeadBytes = 32;
-constexpr std::int64_t frameHeadBytes = 24;
+constexpr auto logHeadBytes = static_cast<std::int64_t>(WalHeaderBytes);
+constexpr auto frameHeadBytes = static_cast<std::int64_t>(WalFrameHeaderBytes);
 // The index's header: two copies of 48 bytes, written second copy first and
 // read first copy first, so that equal copies were not caught half written.
 constexpr int indexHeaderWords = 12;
@@ -36,9 +37,9 @@ sqlite3_file* logFile(sqlite3* db) {
   return fileOf(db, SQLITE_FCNTL_JOURNAL_POINTER);
 }
 
-std::uint32_t bigEndian(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+void sortUnique(std::vector<std::uint32_t>& pages) {
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 }
 
 std::int64_t frameOffset(std::uint32_t index, std::uint32_t pageSize) {
@@ -78,10 +79,9 @@ std::optional<std::vector<std::uint32_t>> pagesWritten(sqlite3_file* log,
       return std::nullopt;
     }
     if (std::memcmp(header + 8, salt.data(), salt.size()) != 0) return std::nullopt;
-    pages.push_back(bigEndian(header));
+    pages.push_back(WalNumber(header));
   }
-  std::sort(pages.begin(), pages.end());
-  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  sortUnique(pages);
   return pages;
 }
 
@@ -215,13 +215,15 @@ void PageWatch::Noting::Keep() {
       const std::int64_t frameBytes = frameHeadBytes + pageSize;
       const std::int64_t at = (r.offset - logHeadBytes) % frameBytes;
       if (at != frameHeadBytes) continue;
-      const std::int64_t frameStart = r.offset - frameHeadBytes;
+      const auto frame = static_cast<std::uint32_t>((r.offset - logHeadBytes) / frameBytes);
       unsigned char header[4];
-      if (log->pMethods->xRead(log, header, sizeof header, frameStart) != SQLITE_OK) return;
-      pages.push_back(bigEndian(header));
+      if (log->pMethods->xRead(log, header, sizeof header, frameOffset(frame, pageSize)) !=
+          SQLITE_OK) {
+        return;
+      }
+      pages.push_back(WalNumber(header));
     }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    sortUnique(pages);
   } catch (const std::bad_alloc&) {
     return;
   }

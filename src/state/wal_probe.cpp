@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "state/wal_format.h"
+
 namespace orvik {
 
 namespace {
-
-constexpr std::size_t walHeaderBytes = 32;
-constexpr std::size_t frameHeaderBytes = 24;
 
 // A log holds frames when its header is a WAL header and the first frame
 // after it is complete and carries the header's salts; frames left over from
@@ -22,22 +21,20 @@ bool walHoldsFrames(const std::string& walPath) {
   int fd = ::open(walPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  std::array<unsigned char, walHeaderBytes + frameHeaderBytes> head{};
+  std::array<unsigned char, WalHeaderBytes + WalFrameHeaderBytes> head{};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
   ::close(fd);
   if (!ok) return false;
-  auto be32 = [&](std::size_t at) {
-    return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
-           (std::uint32_t{head[at + 2]} << 8) | std::uint32_t{head[at + 3]};
-  };
+  auto be32 = [&](std::size_t at) { return WalNumber(head.data() + at); };
   const std::uint32_t magic = be32(0);
   if (magic != 0x377f0682 && magic != 0x377f0683) return false;
   const std::uint32_t pageSize = be32(8);
   if (pageSize < 512 || pageSize > 65536) return false;
-  if (st.st_size < static_cast<off_t>(walHeaderBytes + frameHeaderBytes + pageSize)) return false;
+  if (st.st_size < static_cast<off_t>(WalHeaderBytes + WalFrameHeaderBytes + pageSize))
+    return false;
   // Salts: bytes 16..23 of the header, bytes 8..15 of a frame header.
-  return std::memcmp(head.data() + 16, head.data() + walHeaderBytes + 8, 8) == 0;
+  return std::memcmp(head.data() + 16, head.data() + WalHeaderBytes + 8, 8) == 0;
 }
 
 }  // namespace

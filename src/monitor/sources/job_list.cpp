@@ -164,24 +164,21 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   pages_.Before(conn.getHandle());
   const std::int64_t version = pragmaValue(db, "PRAGMA data_version");
   const bool waitsForScan = keptFromCandidates_ && now >= nextScan_;
-  if (dataVersion_ == version && keptLimit_ == limit && !waitsForScan) {
-    jobs = keptJobs_;
-    skipped = keptSkipped_;
-    lastChoice_ = Choice::Kept;
-    return Status();
-  }
-  const std::int64_t schema = pragmaValue(db, "PRAGMA schema_version");
-  // Another commit, but none that wrote a page the last read read: the
-  // same statements would read the same bytes and list the same jobs.
-  const bool unwritten = pages_.Unchanged(conn.getHandle());
-  if (unwritten && dataVersion_ && schemaVersion_ == schema && keptLimit_ == limit &&
-      !waitsForScan) {
+  const bool sameAsked = dataVersion_ && keptLimit_ == limit && !waitsForScan;
+  auto keepList = [&](Choice choice) {
     dataVersion_ = version;
     jobs = keptJobs_;
     skipped = keptSkipped_;
-    lastChoice_ = Choice::Unwritten;
+    lastChoice_ = choice;
     return Status();
-  }
+  };
+  if (sameAsked && dataVersion_ == version) return keepList(Choice::Kept);
+  const std::int64_t schema = pragmaValue(db, "PRAGMA schema_version");
+  // Another commit, but none that wrote a page the last read read: the
+  // same statements would read the same bytes and list the same jobs.
+  // Asked on every such pass, so that the watch counts every commit.
+  const bool unwritten = pages_.Unchanged(conn.getHandle());
+  if (sameAsked && unwritten && schemaVersion_ == schema) return keepList(Choice::Unwritten);
   PageWatch::Noting noting(pages_, conn.getHandle());
   if (schemaVersion_ != schema) {
     learnSchema(db, conn);
