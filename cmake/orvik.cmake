@@ -60,9 +60,12 @@ function(orvik_tests name)
   target_link_libraries(orvik_${name}_tests PRIVATE ${ARG_DEPS} orvik_test_support
                         GTest::gtest GTest::gmock GTest::gtest_main)
   orvik_test_build_flags(orvik_${name}_tests)
+  # Listing the cases runs the program; at test time it costs the build
+  # nothing, and a program that is not run is not listed.
   gtest_discover_tests(orvik_${name}_tests
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     NO_PRETTY_VALUES
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -98,9 +101,19 @@ function(orvik_test_build_flags target)
   orvik_test_compile_options(${target})
   target_precompile_headers(${target} REUSE_FROM orvik_test_pch)
   if(ORVIK_TEST_UNITY_BATCH GREATER 1)
+    # As many units as batches of ORVIK_TEST_UNITY_BATCH need, with the files
+    # spread evenly over them: 17 files make units of 6, 6 and 5, not 8, 8
+    # and 1, so the units build in about the same time side by side.
+    get_target_property(files ${target} SOURCES)
+    list(LENGTH files count)
+    math(EXPR units "(${count} + ${ORVIK_TEST_UNITY_BATCH} - 1) / ${ORVIK_TEST_UNITY_BATCH}")
+    if(units LESS 1)
+      set(units 1)
+    endif()
+    math(EXPR batch "(${count} + ${units} - 1) / ${units}")
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${ORVIK_TEST_UNITY_BATCH})
+      UNITY_BUILD_BATCH_SIZE ${batch})
   endif()
 endfunction()
 

@@ -16,11 +16,13 @@ struct TerminalSize {
 };
 
 // Everything a session may have switched on, switched off again: mouse
-// reporting, bracketed paste, a frame left half-written, styling, autowrap,
-// the cursor, and the alternate screen. Written on every way out, signals included, so it
-// does not depend on which modes were actually on.
+// reporting, bracketed paste, a frame left half-written (its synchronized
+// update and the scroll region of rows it was moving), styling, autowrap,
+// the cursor, and the alternate screen. Written on every way out, signals
+// included, so it does not depend on which modes were actually on.
 inline constexpr std::string_view kRestoreSequence =
-    "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[?2026l\x1b[r\x1b[0m\x1b[?7h\x1b[?25h"
+    "\x1b[?1049l";
 
 // Taken while the session runs: cursor hidden, autowrap off so that a line
 // wider than the window cannot wrap or scroll the screen, and bracketed

@@ -124,7 +124,7 @@ class PtyProgram {
     env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
     for (auto& e : env_) envp_.push_back(e.data());
     envp_.push_back(nullptr);
-    path_ = testing::BuiltProgram("orvik-tui-example");
+    path_ = orvik::testing::BuiltProgram("orvik-tui-example");
     ASSERT_EQ(access(path_.c_str(), X_OK), 0)
         << path_ << " is missing: build the orvik-tui-example target";
     struct winsize ws {};
@@ -313,7 +313,7 @@ void ExpectRestored(const PtyProgram& p) {
   ASSERT_NE(enter, std::string::npos) << "never entered the alternate screen";
   std::string tail = out.substr(enter);
   for (std::string_view seq :
-       {"\x1b[?1049l", "\x1b[?25h", "\x1b[?1002l", "\x1b[?1006l", "\x1b[?2004l"}) {
+       {"\x1b[?1049l", "\x1b[?25h", "\x1b[?1002l", "\x1b[?1006l", "\x1b[?2004l", "\x1b[r"}) {
     EXPECT_NE(tail.find(seq), std::string::npos) << ::testing::PrintToString(std::string(seq));
   }
   struct termios t = p.Settings();
