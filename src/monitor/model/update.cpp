@@ -162,6 +162,8 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     signals = watchJobs(m);
   }
 
+  const EventHold hold = heldEvents(
+      m, res.Events, static_cast<std::size_t>(std::max<std::int64_t>(0, m.cfg.EventLimit)));
   for (auto& [jobID, evs] : res.Events) {
     const std::int64_t seq = lastSeqOf(evs);
     appendCapped(m.events[jobID], std::move(evs), m.cfg.EventLimit);
@@ -172,6 +174,8 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
       it->second = seq;
     }
   }
+
+  holdAfterEvents(m, hold);
 
   if (!res.Points.empty()) {
     for (auto& [key, pts] : res.Points) {

@@ -111,6 +111,9 @@ std::string renderEvents(const Model& m, const rect& r) {
   const auto it = m.events.find(id);
   const std::vector<Event>& events = it == m.events.end() ? none : it->second;
   std::string title = fmt::format("Events · {} ({})", safeText(id), events.size());
+  // A search holds the table still; what arrived meanwhile waits below.
+  if (const int newer = heldNewer(m); newer > 0)
+    title += fmt::format(" · paused ({} newer)", newer);
   const Found found = findMatches(m, title);
   // Only the rows the pane shows are formatted: the table holds up to
   // EventLimit events, the pane a screenful.
