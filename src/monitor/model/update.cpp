@@ -16,6 +16,7 @@
 #include "monitor/model/lower_search.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
+#include "monitor/model/warning_log.h"
 #include "monitor/series/append_capped.h"
 #include "monitor/series/series_store.h"
 #include "tui/color.h"
@@ -92,7 +93,10 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
         } else if constexpr (std::is_same_v<T, logFollowMsg>) {
           return {applyFollow(std::move(m), v), Cmd{}};
         } else if constexpr (std::is_same_v<T, notifyCommandMsg>) {
-          if (v.Failed) ++m.warnings;
+          if (v.Failed) {
+            noteWarning(
+                m, Warning{WarningSource::notify, "", "ORVIK_NOTIFY_COMMAND", "cannot be started"});
+          }
           return {std::move(m), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::WindowSizeMsg>) {
           m.width = v.width;
@@ -185,7 +189,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   }
   if (res.JobsOK) dropDepartedJobs(m);
 
-  m.warnings += res.Warnings;
+  noteWarnings(m, res);
   m.malformed = std::max(m.malformed, res.Malformed);
 
   m.mode = res.Mode;

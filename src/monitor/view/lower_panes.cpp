@@ -21,6 +21,7 @@
 #include "monitor/view/query_input_line.h"
 #include "monitor/view/search_marks.h"
 #include "monitor/view/text.h"
+#include "monitor/view/warnings_pane.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
 
@@ -94,6 +95,7 @@ std::string framePane(const Model& m, std::string_view title, const std::vector<
 
 std::string renderLower(const Model& m, const rect& r) {
   if (r.h <= 0 || r.w <= 0) return "";
+  if (m.warnLog.shown) return renderWarnings(m, r);
   if (m.showEvents) return renderEvents(m, r);
   if (m.showLogs) return renderLogs(m, r);
   if (m.showSlowest) return renderSlowest(m, r);
