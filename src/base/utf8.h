@@ -28,6 +28,13 @@ void AppendRune(std::string& out, char32_t r);
 // The text with each invalid byte replaced by U+FFFD.
 std::string RepairUTF8(std::string_view s);
 
+// Untrusted text made safe to show on a terminal or hand to another program
+// that may show it: C0 controls and DEL become their Unicode control
+// pictures (ESC shows as "␛"), C1 controls, which have no pictures, and
+// invalid bytes become U+FFFD; tabs are kept. Every replacement is one
+// column wide.
+std::string SafeText(std::string_view s);
+
 // A byte that continues a code point (10xxxxxx) rather than starting one.
 inline constexpr bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;

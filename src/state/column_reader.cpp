@@ -118,9 +118,10 @@ std::int64_t ColumnReader::convertInt(int index) {
 
 void ColumnReader::fail(int index, const std::string& what) {
   if (err_) return;
-  err_ =
-      Error("scan column " + std::to_string(index) + " (" + st_.getColumnName(index) + "): " + what,
-            ErrorKind::Data);
+  failedColumn_ = st_.getColumnName(index);
+  failedReason_ = what;
+  err_ = Error("scan column " + std::to_string(index) + " (" + failedColumn_ + "): " + what,
+               ErrorKind::Data);
 }
 
 }  // namespace orvik

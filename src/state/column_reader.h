@@ -52,6 +52,9 @@ class ColumnReader {
 
   // The first failed conversion of this row, if any.
   const std::optional<Error>& error() const { return err_; }
+  // Its column's name and what went wrong, apart; empty while none failed.
+  const std::string& failedColumn() const { return failedColumn_; }
+  const std::string& failedReason() const { return failedReason_; }
 
  private:
   bool isNull(int index) const;
@@ -66,6 +69,8 @@ class ColumnReader {
 
   const SQLite::Statement& st_;
   std::optional<Error> err_;
+  std::string failedColumn_;
+  std::string failedReason_;
   std::map<int, Oversized> oversized_;
 };
 

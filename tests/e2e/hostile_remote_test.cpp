@@ -62,8 +62,8 @@ TEST(E2EHostileRemote, EndlessRemoteShowsLocalJobsAndExitsAtOnce) {
     ASSERT_TRUE(tm);
     ASSERT_TRUE(tm->WaitForText("alpha-train"));
     EXPECT_TRUE(tm->last().Contains("Jobs (2)")) << tm->last().text();
-    // Each pass's remote read runs out of time: one warning per pass.
-    ASSERT_TRUE(tm->WaitForText("warn 2"));
+    // The remote read runs out of time: one warning for as long as it does.
+    ASSERT_TRUE(tm->WaitForText("warn 1"));
     auto pid = MonitorPid(*tm);
     ASSERT_TRUE(pid);
     EXPECT_EQ(deletedOpenFiles(*pid), 0);

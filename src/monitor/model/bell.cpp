@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "monitor/model/stall.h"
 #include "tui/notification.h"
 
@@ -28,7 +29,9 @@ std::optional<JobSignal> jobSignal(const WatchedJob& before, const JobSummary& j
   // An orphaned or stalled job has not ended: whatever code it has is not
   // its exit.
   const bool ended = change == "failed" || change == "completed";
-  return JobSignal{change, job.JobID, DisplayName(job),
+  // The name goes to a program that may put it on a screen: made safe as
+  // the jobs panel draws it. The id stays as stored, for looking the job up.
+  return JobSignal{change, job.JobID, SafeText(DisplayName(job)),
                    ended && job.ExitCode ? std::to_string(*job.ExitCode) : ""};
 }
 

@@ -15,6 +15,7 @@
 #include "monitor/model/log_follow.h"
 #include "monitor/model/lower_scroll.h"
 #include "monitor/model/lower_search.h"
+#include "monitor/model/warning_log.h"
 
 namespace orvik::monitor {
 
@@ -135,6 +136,7 @@ const std::vector<keyBinding>& keyBindings() {
       {{"n"}, "n / N", "next/previous match", dashboard, act<nextMatch>},
       {{"N"}, "", "", dashboard, act<previousMatch>},
       {{"z"}, "z", "focused chart alone", dashboard, act<toggleZoom>},
+      {{"w"}, "w", "newest warnings", dashboard, act<toggleWarnings>},
   };
   return table;
 }
@@ -186,6 +188,7 @@ std::pair<Model, Cmd> toggleLogs(Model m) {
   }
   m.showEvents = false;
   m.showSlowest = false;
+  m.warnLog.shown = false;
   m.logLoading = true;
   Cmd tail = logTailCmd(m);
   return {std::move(m), std::move(tail)};
@@ -257,6 +260,7 @@ void toggleEvents(Model& m) {
   if (m.showEvents) {
     m.showLogs = false;
     m.showSlowest = false;
+    m.warnLog.shown = false;
   }
   m.lowerScroll = 0;
 }
@@ -267,6 +271,7 @@ void toggleSlowest(Model& m) {
   if (m.showSlowest) {
     m.showEvents = false;
     m.showLogs = false;
+    m.warnLog.shown = false;
     m.logLoading = false;
   }
   m.lowerScroll = 0;

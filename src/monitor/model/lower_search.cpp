@@ -1,6 +1,7 @@
 #include "monitor/model/lower_search.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/fold_find.h"
 #include "json/json.h"
@@ -119,6 +120,43 @@ std::string eventSearchText(const Event& e) {
   text += ' ';
   text += CompactJSON(e.Data);
   return text;
+}
+
+EventHold heldEvents(const Model& m, const EventMap& arrived, std::size_t cap) {
+  EventHold hold;
+  if (!m.showEvents || !(m.search.open || m.search.current >= 0)) return hold;
+  const auto in = arrived.find(m.selectedJobID());
+  if (in == arrived.end() || in->second.empty()) return hold;
+  hold.on = true;
+  hold.incoming = in->second.size();
+  const std::vector<Event>& events = selectedEvents(m);
+  const std::size_t total = events.size() + hold.incoming;
+  const std::size_t dropped = std::min(events.size(), total > cap ? total - cap : 0);
+  if (!m.search.query.empty()) {
+    for (std::size_t i = 0; i < dropped; ++i) {
+      if (ContainsFolded(eventSearchText(events[i]), m.search.query)) ++hold.droppedMatches;
+    }
+  }
+  return hold;
+}
+
+void holdAfterEvents(Model& m, const EventHold& hold) {
+  if (!hold.on) return;
+  const int count = static_cast<int>(selectedEvents(m).size());
+  const int incoming = static_cast<int>(std::min<std::size_t>(hold.incoming, INT_MAX / 2));
+  m.lowerScroll = std::min(m.lowerScroll + incoming, lowerMaxScroll(m, count));
+  m.search.newer = std::min(m.search.newer + incoming, count);
+  if (m.search.current >= 0) {
+    // The match stood on went out with the oldest rows: none is current.
+    m.search.current = std::max(m.search.current - hold.droppedMatches, -1);
+  }
+}
+
+int heldNewer(const Model& m) {
+  if (!m.showEvents || !m.search.active()) return 0;
+  const int count = static_cast<int>(selectedEvents(m).size());
+  const int below = std::clamp(m.lowerScroll, 0, lowerMaxScroll(m, count));
+  return std::min(m.search.newer, below);
 }
 
 std::vector<std::size_t> lowerMatches(const Model& m) {

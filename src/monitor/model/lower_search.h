@@ -44,6 +44,24 @@ void previousMatch(Model& m);
 // message and data.
 std::string eventSearchText(const Event& e);
 
+// While its search is open or stands on a match, the event table holds
+// still as new events of the selected job arrive, so the match stays where
+// the title counts it. heldEvents is taken before `incoming` events are
+// appended to the selected job's table (capped at `cap`), and
+// holdAfterEvents keeps the view and the current match on the same rows.
+struct EventHold {
+  bool on = false;
+  std::size_t incoming = 0;
+  // Matches among the oldest rows that the cap pushes out.
+  int droppedMatches = 0;
+};
+EventHold heldEvents(const Model& m, const EventMap& arrived, std::size_t cap);
+void holdAfterEvents(Model& m, const EventHold& hold);
+
+// The newer rows below a held event table; 0 when it is not held or shows
+// its newest row.
+int heldNewer(const Model& m);
+
 // Indexes of the open pane's lines that hold the search text, ascending.
 std::vector<std::size_t> lowerMatches(const Model& m);
 

@@ -13,6 +13,9 @@ struct LowerSearch {
   // Which match "n" and "N" stand on, counted from the first (oldest); -1
   // before the first jump.
   int current = -1;
+  // Events that arrived while the search held the event table still; those
+  // still below the view show as "paused (N newer)".
+  int newer = 0;
 
   bool active() const { return open || !query.empty(); }
 };

@@ -21,6 +21,7 @@
 #include "monitor/model/log_follow_state.h"
 #include "monitor/model/lower_search_state.h"
 #include "monitor/model/retention_stamps.h"
+#include "monitor/model/warning_log_state.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/stored_series.h"
@@ -60,7 +61,9 @@ struct Model {
   EventMap events;
   SeqMap lastSeq;
   RetentionStamps retention;
+  // The number of distinct warnings seen (warning_log.h).
   std::int64_t warnings = 0;
+  WarningLog warnLog;
   std::int64_t malformed = 0;
   std::vector<std::string> metrics;
   int chartFocus = 0;

@@ -14,7 +14,7 @@ namespace orvik::monitor {
 struct JobSignal {
   std::string change;  // "failed", "orphaned", "stalled" or "completed"
   std::string jobID;
-  std::string name;      // the job's display name, byte for byte as stored
+  std::string name;      // the job's display name, made safe as the screen shows it (SafeText)
   std::string exitCode;  // empty when the job has none
 
   friend bool operator==(const JobSignal&, const JobSignal&) = default;

@@ -16,6 +16,7 @@
 #include "monitor/model/lower_search.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
+#include "monitor/model/warning_log.h"
 #include "monitor/series/append_capped.h"
 #include "monitor/series/series_store.h"
 #include "tui/color.h"
@@ -92,7 +93,10 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
         } else if constexpr (std::is_same_v<T, logFollowMsg>) {
           return {applyFollow(std::move(m), v), Cmd{}};
         } else if constexpr (std::is_same_v<T, notifyCommandMsg>) {
-          if (v.Failed) ++m.warnings;
+          if (v.Failed) {
+            noteWarning(
+                m, Warning{WarningSource::notify, "", "ORVIK_NOTIFY_COMMAND", "cannot be started"});
+          }
           return {std::move(m), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::WindowSizeMsg>) {
           m.width = v.width;
@@ -162,6 +166,8 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     signals = watchJobs(m);
   }
 
+  const EventHold hold = heldEvents(
+      m, res.Events, static_cast<std::size_t>(std::max<std::int64_t>(0, m.cfg.EventLimit)));
   for (auto& [jobID, evs] : res.Events) {
     const std::int64_t seq = lastSeqOf(evs);
     appendCapped(m.events[jobID], std::move(evs), m.cfg.EventLimit);
@@ -173,6 +179,8 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     }
   }
 
+  holdAfterEvents(m, hold);
+
   if (!res.Points.empty()) {
     for (auto& [key, pts] : res.Points) {
       m.points[key].Append(std::move(pts), m.cfg.SeriesCap, m.cfg.GapFactor);
@@ -181,7 +189,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   }
   if (res.JobsOK) dropDepartedJobs(m);
 
-  m.warnings += res.Warnings;
+  noteWarnings(m, res);
   m.malformed = std::max(m.malformed, res.Malformed);
 
   m.mode = res.Mode;

@@ -2,11 +2,14 @@
 // What one read of a followed log hands back: the lines that appeared since
 // the last read, and where the next read starts.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvik::monitor {
+
+inline constexpr std::size_t logCursorCheckBytes = 64;
 
 // Where a followed log has been read up to. A fresh cursor (not started)
 // asks for the file's tail; after that every read starts at `offset`, in the
@@ -20,6 +23,10 @@ struct LogCursor {
   // Just after the last line feed read; a line still being written starts
   // here and is read again next time.
   std::int64_t offset = 0;
+  // The last bytes read before `offset` (at most logCursorCheckBytes). A
+  // file cut and written again past `offset` between two reads is as long
+  // as before but no longer holds them, so it counts as truncated.
+  std::string before;
 
   friend bool operator==(const LogCursor&, const LogCursor&) = default;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "base/rfc3339.h"
 #include "base/utf8.h"
@@ -26,6 +27,11 @@ const std::string& Point::Stage() const {
 Point MakePoint(std::string eventID, std::int64_t seq, double x, double y, std::string at,
                 std::string stage) {
   return Point(PointStamp::Make(seq, eventID, at, StageRef(stage)), x, y);
+}
+
+void AddWarning(RefreshResult& res, Warning w) {
+  ++res.Warnings;
+  if (addDistinct(res.WarningList, std::move(w))) ++res.WarningsNamed;
 }
 
 std::size_t SeriesKeyHash::operator()(const SeriesKey& k) const noexcept {

@@ -15,6 +15,7 @@
 
 #include "json/value.h"
 #include "monitor/records/point_stamp.h"
+#include "monitor/records/warning.h"
 
 namespace orvik::monitor {
 
@@ -138,7 +139,15 @@ struct RefreshResult {
   EventMap Events;
   SeriesMap Points;
   SeqMap LastSeq;
+  // Every occurrence of a warning in the pass, repeats included, and how
+  // many of them are named in WarningList.
   std::int64_t Warnings = 0;
+  std::int64_t WarningsNamed = 0;
+  // The distinct named warnings (at most maxPassWarnings), and which
+  // sources the pass read, for telling a warning that persists from one
+  // that ended.
+  std::vector<Warning> WarningList;
+  WarningSources WarningsRead;
   std::int64_t Malformed = 0;
   std::string Mode = "sqlite";
   bool Stale = false;
@@ -151,6 +160,9 @@ struct RefreshResult {
   // when there may be some but they could not be counted.
   std::int64_t RemoteLeftOut = 0;
 };
+
+// One occurrence of a warning in the pass.
+void AddWarning(RefreshResult& res, Warning w);
 
 // The run time of a finished job in seconds, or nullopt when a time is
 // missing, unreadable, or the end lies before the start.

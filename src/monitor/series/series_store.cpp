@@ -62,7 +62,7 @@ void ingestMetric(SeriesStore& store, seriesIndex& index, const std::string& job
     if (auto y = numericValue(value)) {
       sink.append(key, *y);
     } else {
-      ++store.Warnings;
+      store.warnNotNumber(jobID, key, &value);
     }
   }
 }
@@ -83,24 +83,24 @@ void ingestProgress(SeriesStore& store, seriesIndex& index, const std::string& j
   }
 
   PointSink sink(store, index, jobID, event);
-  if (data.contains("current")) {
+  if (const auto it = data.find("current"); it != data.end()) {
     if (current) {
       sink.append("progress.current", *current);
     } else {
-      ++store.Warnings;
+      store.warnNotNumber(jobID, "current", &it->second);
     }
   }
-  if (data.contains("total")) {
+  if (const auto it = data.find("total"); it != data.end()) {
     if (total) {
       sink.append("progress.total", *total);
     } else {
-      ++store.Warnings;
+      store.warnNotNumber(jobID, "total", &it->second);
     }
   }
   if (percent) {
     sink.append("progress.percent", *percent);
-  } else if (data.contains("percent")) {
-    ++store.Warnings;
+  } else if (const auto it = data.find("percent"); it != data.end()) {
+    store.warnNotNumber(jobID, "percent", &it->second);
   }
 }
 
@@ -126,6 +126,28 @@ void appendMoved(std::vector<T>& to, std::vector<T>& from) {
 
 SeriesStore NewSeriesStore() {
   return SeriesStore{};
+}
+
+void SeriesStore::warnNotNumber(const std::string& jobID, const std::string& key,
+                                const JsonValue* value) {
+  ++Warnings;
+  const char* what = "not a number";
+  if (value == nullptr || value->IsNull()) {
+    what = "null, not a number";
+  } else if (value->AsString() != nullptr) {
+    what = "text, not a number";
+  } else if (value->AsBool() != nullptr) {
+    what = "true/false, not a number";
+  } else if (value->AsArray() != nullptr) {
+    what = "a list, not a number";
+  } else if (value->AsObject() != nullptr) {
+    what = "an object, not a number";
+  } else if (value->AsNumber() != nullptr) {
+    what = "not a finite number";
+  }
+  if (addDistinct(WarningList, Warning{WarningSource::eventData, jobID, key, what})) {
+    ++WarningsNamed;
+  }
 }
 
 StageRef SeriesStore::internStage(std::string_view text) {
@@ -201,6 +223,8 @@ void mergeStoreIntoResult(SeriesStore&& store, const RefreshRequest& /*req*/,
     appendMoved(result.Points[key], points);
   }
   result.Warnings += store.Warnings;
+  result.WarningsNamed += store.WarningsNamed;
+  for (Warning& w : store.WarningList) addDistinct(result.WarningList, std::move(w));
   store = SeriesStore{};
 }
 

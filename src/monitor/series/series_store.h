@@ -18,6 +18,10 @@ struct SeriesStore {
   SeriesMap Points;
   EventMap Events;
   std::int64_t Warnings = 0;
+  // The distinct ones, (job, data key, what the value was instead), and how
+  // many occurrences they name.
+  std::vector<Warning> WarningList;
+  std::int64_t WarningsNamed = 0;
 
   // Adds one job's new events (oldest first): "metric" and "progress" events
   // become points; every event is kept. Lists are trimmed to the newest
@@ -28,6 +32,9 @@ struct SeriesStore {
   // The shared label for a stage text: the one of the previous event when
   // the text is the same.
   StageRef internStage(std::string_view text);
+
+  // A value under `key` of one of jobID's events that is not a number.
+  void warnNotNumber(const std::string& jobID, const std::string& key, const JsonValue* value);
 
  private:
   StageRef lastStage_;

@@ -115,6 +115,12 @@ JobSummary readJob(ColumnReader& col, JSONDecoder& decoder) {
   return job;
 }
 
+// A row left out of the list: the id as far as it was read (empty when the
+// id itself failed), the column that failed and why.
+Warning skippedRow(const JobSummary& job, const ColumnReader& col) {
+  return Warning{WarningSource::jobList, job.JobID, col.failedColumn(), col.failedReason()};
+}
+
 std::string jsonArray(const std::vector<std::int64_t>& ids) {
   std::string out = "[";
   for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -157,7 +163,7 @@ void JobListReader::adopt(ReadOnlyDB& db) {
 
 Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t limit,
                            Clock::time_point now, std::vector<JobSummary>& jobs,
-                           std::int64_t& skipped) {
+                           std::int64_t& skipped, std::vector<Warning>* skippedRows) {
   adopt(db);
   // Changes whenever another connection commits: while it stands, the list
   // of the last read is the list, unless that list still waits for a scan.
@@ -168,7 +174,8 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   auto keepList = [&](Choice choice) {
     dataVersion_ = version;
     jobs = keptJobs_;
-    skipped = keptSkipped_;
+    skipped = static_cast<std::int64_t>(keptSkipped_.size());
+    if (skippedRows != nullptr) *skippedRows = keptSkipped_;
     lastChoice_ = choice;
     return Status();
   };
@@ -188,7 +195,7 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   }
 
   std::vector<JobSummary> out;
-  std::int64_t bad = 0;
+  std::vector<Warning> bad;
   if (!byRowid_) {
     lastChoice_ = Choice::Plain;
     if (Status s = readPlain(db, limit, out, bad); !s) return s;
@@ -212,7 +219,8 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   keptSkipped_ = bad;
   keptFromCandidates_ = lastChoice_ == Choice::Candidates;
   jobs = std::move(out);
-  skipped = bad;
+  skipped = static_cast<std::int64_t>(bad.size());
+  if (skippedRows != nullptr) *skippedRows = std::move(bad);
   return Status();
 }
 
@@ -397,7 +405,8 @@ Result<std::vector<std::int64_t>> JobListReader::scanOrCandidates(ReadOnlyDB& db
 }
 
 Result<bool> JobListReader::readSmallRow(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t rowid,
-                                         std::vector<JobSummary>& jobs, std::int64_t& skipped) {
+                                         std::vector<JobSummary>& jobs,
+                                         std::vector<Warning>& skipped) {
   SQLite::Statement& st = db.Prepared(jobColumnsSQL);
   for (int i = 0; i < columnCount; ++i) st.bind(i + 1, 1);
   st.bind(columnCount + 1, static_cast<int64_t>(rowid));
@@ -411,7 +420,7 @@ Result<bool> JobListReader::readSmallRow(ReadOnlyDB& db, SQLite::Database& conn,
   ColumnReader col(st);
   JobSummary job = readJob(col, *tagsDecoder_);
   if (col.error()) {
-    ++skipped;
+    skipped.push_back(skippedRow(job, col));
   } else {
     jobs.push_back(std::move(job));
   }
@@ -419,7 +428,7 @@ Result<bool> JobListReader::readSmallRow(ReadOnlyDB& db, SQLite::Database& conn,
 }
 
 Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
-                              std::vector<JobSummary>& jobs, std::int64_t& skipped,
+                              std::vector<JobSummary>& jobs, std::vector<Warning>& skipped,
                               std::map<std::int64_t, KeptRow>& keptRows) {
   Probe probe;
   probe.types.reserve(columnCount);
@@ -455,7 +464,7 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
       if (it->second.job) {
         jobs.push_back(*it->second.job);
       } else {
-        ++skipped;
+        skipped.push_back(it->second.skipped);
       }
       keptRows.insert(*it);
       return Status();
@@ -486,25 +495,29 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
   }
   JobSummary job = readJob(col, *tagsDecoder_);
   std::optional<JobSummary> kept;
+  Warning why;
   if (col.error()) {
-    ++skipped;
+    why = skippedRow(job, col);
+    skipped.push_back(why);
   } else {
     kept = job;
     jobs.push_back(std::move(job));
   }
-  if (oversized) keptRows.emplace(rowid, KeptRow{std::move(probe), std::move(kept)});
+  if (oversized) {
+    keptRows.emplace(rowid, KeptRow{std::move(probe), std::move(kept), std::move(why)});
+  }
   return Status();
 }
 
 Status JobListReader::readPlain(ReadOnlyDB& db, std::int64_t limit, std::vector<JobSummary>& jobs,
-                                std::int64_t& skipped) {
+                                std::vector<Warning>& skipped) {
   SQLite::Statement& st = db.Prepared(jobsSQL);
   st.bind(1, static_cast<int64_t>(limit));
   while (st.executeStep()) {
     ColumnReader col(st);
     JobSummary job = readJob(col, *tagsDecoder_);
     if (col.error()) {
-      ++skipped;
+      skipped.push_back(skippedRow(job, col));
       continue;
     }
     jobs.push_back(std::move(job));

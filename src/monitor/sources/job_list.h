@@ -62,11 +62,13 @@ class JobListReader {
   };
 
   // The first `limit` jobs in list order, less the rows that cannot be
-  // converted, whose number goes to skipped. Must run inside a snapshot run
+  // converted, whose number goes to skipped, and to skippedRows (when given)
+  // the job, column and reason of each. Must run inside a snapshot run
   // of db (ReadOnlyDB::RunInSnapshot). Event counts are left at 0.
   // conn is the connection of db that the run hands to its body.
   Status Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t limit, Clock::time_point now,
-              std::vector<JobSummary>& jobs, std::int64_t& skipped);
+              std::vector<JobSummary>& jobs, std::int64_t& skipped,
+              std::vector<Warning>* skippedRows = nullptr);
 
   Choice lastChoice() const { return lastChoice_; }
 
@@ -87,6 +89,7 @@ class JobListReader {
   struct KeptRow {
     Probe probe;
     std::optional<JobSummary> job;  // nullopt: the row could not be converted
+    Warning skipped;                // why, when it could not
   };
 
   // Forgets everything learned on an earlier connection.
@@ -115,14 +118,14 @@ class JobListReader {
   // A row read whole in one step, with the connection refusing any value
   // too large to keep: false, and nothing read, when the row holds one.
   Result<bool> readSmallRow(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t rowid,
-                            std::vector<JobSummary>& jobs, std::int64_t& skipped);
+                            std::vector<JobSummary>& jobs, std::vector<Warning>& skipped);
   // A row that holds an oversized value: every value sized first, and the
   // row kept while its probe stays the same.
   Status readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
-                 std::vector<JobSummary>& jobs, std::int64_t& skipped,
+                 std::vector<JobSummary>& jobs, std::vector<Warning>& skipped,
                  std::map<std::int64_t, KeptRow>& keptRows);
   Status readPlain(ReadOnlyDB& db, std::int64_t limit, std::vector<JobSummary>& jobs,
-                   std::int64_t& skipped);
+                   std::vector<Warning>& skipped);
 
   Choice lastChoice_ = Choice::Kept;
 
@@ -143,7 +146,7 @@ class JobListReader {
   std::optional<std::int64_t> dataVersion_;
   std::int64_t keptLimit_ = -1;
   std::vector<JobSummary> keptJobs_;
-  std::int64_t keptSkipped_ = 0;
+  std::vector<Warning> keptSkipped_;
   // The kept list came from the last scan's rows and the rows added since,
   // so a change to another row waits for the next scan.
   bool keptFromCandidates_ = false;

@@ -1,6 +1,9 @@
 #include "monitor/sources/log_chunk.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <string_view>
 #include <system_error>
@@ -13,6 +16,26 @@ namespace orvik::monitor {
 
 namespace {
 
+// Whether the file still holds `bytes` just before `offset`. A read that
+// fails says nothing of the content and is taken as a yes; the read of the
+// new bytes reports it.
+bool stillHolds(const RegularFile& file, std::int64_t offset, std::string_view bytes) {
+  const auto n = static_cast<std::int64_t>(bytes.size());
+  if (n == 0) return true;
+  if (offset < n) return false;
+  std::string got(bytes.size(), '\0');
+  std::size_t have = 0;
+  while (have < got.size()) {
+    const ssize_t r = ::pread(file.fd(), got.data() + have, got.size() - have,
+                              static_cast<off_t>(offset - n + static_cast<std::int64_t>(have)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return true;
+    if (r == 0) break;
+    have += static_cast<std::size_t>(r);
+  }
+  return have == got.size() && got == bytes;
+}
+
 // Where this read starts, and what happened to the file since the cursor.
 std::int64_t readStart(const LogCursor& cursor, const RegularFile& file, LogChange& change) {
   if (!cursor.started || !cursor.present) return 0;
@@ -20,11 +43,25 @@ std::int64_t readStart(const LogCursor& cursor, const RegularFile& file, LogChan
     change = LogChange::replaced;
     return 0;
   }
-  if (file.size() < cursor.offset) {
+  // A file cut and refilled past the offset between two reads is no
+  // shorter, but the bytes before the offset are others now: reading on
+  // from there would join the new text's middle to the old lines.
+  if (file.size() < cursor.offset || !stillHolds(file, cursor.offset, cursor.before)) {
     change = LogChange::truncated;
     return 0;
   }
   return cursor.offset;
+}
+
+// The last logCursorCheckBytes bytes of `earlier` followed by `read`.
+std::string lastBytes(std::string_view earlier, std::string_view read) {
+  if (read.size() >= logCursorCheckBytes) {
+    return std::string(read.substr(read.size() - logCursorCheckBytes));
+  }
+  const std::size_t fromEarlier = std::min(earlier.size(), logCursorCheckBytes - read.size());
+  std::string out(earlier.substr(earlier.size() - fromEarlier));
+  out += read;
+  return out;
 }
 
 }  // namespace
@@ -37,7 +74,8 @@ LogChunk ReadLogChunk(const std::string& path, const LogCursor& cursor, std::int
   if (!file.ok()) {
     if (file.missing()) {
       if (cursor.started && cursor.present) chunk.Change = LogChange::removed;
-      chunk.Next = LogCursor{.started = true};
+      chunk.Next = LogCursor{};
+      chunk.Next.started = true;
     } else {
       chunk.Err = file.reason();
     }
@@ -91,9 +129,15 @@ LogChunk ReadLogChunk(const std::string& path, const LogCursor& cursor, std::int
   chunk.Next.dev = file.dev();
   chunk.Next.ino = file.ino();
   if (lastNL != std::string_view::npos) {
-    chunk.Next.offset = start + static_cast<std::int64_t>(skipped + lastNL + 1);
+    const std::size_t upTo = skipped + lastNL + 1;
+    chunk.Next.offset = start + static_cast<std::int64_t>(upTo);
+    // The block joins the bytes kept before `from` only when it starts there.
+    const std::string_view earlier =
+        start == from && from == cursor.offset ? std::string_view(cursor.before) : "";
+    chunk.Next.before = lastBytes(earlier, std::string_view(block).substr(0, upTo));
   } else {
     chunk.Next.offset = from;
+    if (from != cursor.offset) chunk.Next.before.clear();
   }
   return chunk;
 }

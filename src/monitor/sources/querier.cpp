@@ -121,11 +121,12 @@ void Querier::forget(const std::shared_ptr<ReadOnlyDB>& db) {
 Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) {
   std::vector<JobSummary> jobs;
   std::int64_t skipped = 0;
+  std::vector<Warning> skippedRows;
   Status s = db.RunInSnapshot(deadline, [&](SQLite::Database& conn) -> Status {
     {
       std::lock_guard<std::mutex> lock(jobsMu_);
-      Status read =
-          jobList_.Read(db, conn, cfg_.JobLimit, JobListReader::Clock::now(), jobs, skipped);
+      Status read = jobList_.Read(db, conn, cfg_.JobLimit, JobListReader::Clock::now(), jobs,
+                                  skipped, &skippedRows);
       if (!read) return read;
     }
     {
@@ -141,8 +142,9 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
   ReadLogWriteTimes(cfg_, jobs);
   res.Jobs = std::move(jobs);
   res.JobsOK = true;
-  // Rows that could not be converted are left out; the count says so.
-  res.Warnings += skipped;
+  // Rows that could not be converted are left out; their warnings say so.
+  res.WarningsRead.jobList = true;
+  for (Warning& w : skippedRows) AddWarning(res, std::move(w));
   return s;
 }
 
@@ -218,7 +220,11 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   ReadOnlyDB& conn = **db;
   // The newest commits of a WAL database left without its -shm file are out
   // of an immutable read's sight; say so on every pass that misses them.
-  if (conn.missesWALCommits()) ++res.Warnings;
+  res.WarningsRead.database = true;
+  if (conn.missesWALCommits()) {
+    AddWarning(res, Warning{WarningSource::database, "", "jobs.sqlite",
+                            "newest commits unread: its -shm file is missing"});
+  }
   if (Status s = loadJobs(deadline, conn, res); !s) {
     markFailure(s, res);
     // A fallback pass reads the mirrors: a model without jobs lists them,
@@ -233,7 +239,10 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   if (res.Fallback && !req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
   // Last, on a budget of its own, so the remote database never delays the
   // local reads.
-  if (readRemote) remote_.ReadInto(res);
+  if (readRemote) {
+    remote_.ReadInto(res);
+    res.WarningsRead.remote = true;
+  }
   return res;
 }
 

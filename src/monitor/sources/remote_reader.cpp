@@ -54,8 +54,12 @@ void RemoteShadowReader::ReadInto(RefreshResult& res) {
     countOn(deadline);
   }
   if (!kept_) return;
-  res.Warnings +=
-      (kept_->unreadWAL ? 1 : 0) + (kept_->failed ? 1 : 0) + (kept_->countFailed ? 1 : 0);
+  auto warn = [&res](bool on, const char* reason) {
+    if (on) AddWarning(res, Warning{WarningSource::remote, "", "remote.sqlite", reason});
+  };
+  warn(kept_->unreadWAL, "newest commits unread: its -shm file is missing");
+  warn(kept_->failed, kept_->timedOut ? "not read in time" : "could not be read");
+  warn(kept_->countFailed, "live shadows could not be counted");
   res.Jobs.insert(res.Jobs.end(), kept_->shadows.begin(), kept_->shadows.end());
   res.RemoteLeftOut = kept_->leftOut;
 }

@@ -21,6 +21,7 @@
 #include "monitor/view/query_input_line.h"
 #include "monitor/view/search_marks.h"
 #include "monitor/view/text.h"
+#include "monitor/view/warnings_pane.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
 
@@ -94,6 +95,7 @@ std::string framePane(const Model& m, std::string_view title, const std::vector<
 
 std::string renderLower(const Model& m, const rect& r) {
   if (r.h <= 0 || r.w <= 0) return "";
+  if (m.warnLog.shown) return renderWarnings(m, r);
   if (m.showEvents) return renderEvents(m, r);
   if (m.showLogs) return renderLogs(m, r);
   if (m.showSlowest) return renderSlowest(m, r);
@@ -111,6 +113,9 @@ std::string renderEvents(const Model& m, const rect& r) {
   const auto it = m.events.find(id);
   const std::vector<Event>& events = it == m.events.end() ? none : it->second;
   std::string title = fmt::format("Events · {} ({})", safeText(id), events.size());
+  // A search holds the table still; what arrived meanwhile waits below.
+  if (const int newer = heldNewer(m); newer > 0)
+    title += fmt::format(" · paused ({} newer)", newer);
   const Found found = findMatches(m, title);
   // Only the rows the pane shows are formatted: the table holds up to
   // EventLimit events, the pane a screenful.

@@ -22,7 +22,8 @@ struct ranked {
   std::string updated;  // UpdatedAt, the tie-break
 };
 
-// The open pane (events, then logs, then slowest runs), else the hint panel.
+// The open pane (warnings, events, logs, then slowest runs), else the hint
+// panel.
 std::string renderLower(const Model& m, const rect& r);
 
 std::string renderEvents(const Model& m, const rect& r);

@@ -13,42 +13,8 @@
 
 namespace orvik::monitor {
 
-namespace {
-
-// Printable ASCII and tab pass through untouched; most text is like that.
-bool plainASCII(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c == '\t' || (c >= 0x20 && c < 0x7f);
-  });
-}
-
-}  // namespace
-
 std::string safeText(std::string_view s) {
-  if (plainASCII(s)) return std::string(s);
-  std::string out;
-  out.reserve(s.size() + 8);
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const DecodedRune d = DecodeRune(s, pos);
-    const char32_t r = d.rune;
-    if (r == kInvalidRune) {
-      AppendRune(out, kReplacementRune);
-    } else if (r == U'\t') {
-      out.push_back('\t');
-    } else if (r < 0x20) {
-      AppendRune(out, 0x2400 + r);  // the control pictures block mirrors C0
-    } else if (r == 0x7f) {
-      AppendRune(out, 0x2421);  // ␡
-    } else if (r >= 0x80 && r <= 0x9f) {
-      AppendRune(out, kReplacementRune);
-    } else {
-      out.append(s.substr(pos, d.size));
-    }
-    pos += d.size;
-  }
-  return out;
+  return SafeText(s);
 }
 
 int runeWidth(char32_t c) {

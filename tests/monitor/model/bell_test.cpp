@@ -169,6 +169,38 @@ TEST(Bell, EachSignalAlsoRunsTheNotificationCommand) {
   }
 }
 
+// The command's name is the text the jobs panel draws: a name that would
+// drive the terminal of whoever shows it arrives harmless.
+TEST(Bell, TheNotificationCommandGetsTheNameAsTheScreenShowsIt) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::string given;
+  };
+  const Case cases[] = {
+      {"plain", "train a", "train a"},
+      {"escape sequence", "train\x1b[2J\x1b]0;x\x07", "train␛[2J␛]0;x␇"},
+      {"line break and DEL", "a\nb\x7f", "a␊b␡"},
+      {"C1 control and invalid UTF-8",
+       "a\xc2\x9b"
+       "b\xff",
+       "a\uFFFDb\uFFFD"},
+      {"tab and wide text kept", "数据\tset", "数据\tset"},
+      {"empty name: the id, made safe too", "", "job␛"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobSummary j = named("job\x1b", "failed", 1);
+    j.Name = c.stored;
+    const std::optional<JobSignal> s = jobSignal(WatchedJob{"running"}, j, false, false);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, c.given);
+    EXPECT_EQ(signalArgs(*s)[2], c.given);
+    EXPECT_EQ(signalEnv(*s)[2].second, c.given);
+    EXPECT_EQ(s->jobID, "job\x1b") << "the id stays as stored, to look the job up by";
+  }
+}
+
 TEST(Bell, OnceForEachChangeAndOnlyFromRunning) {
   Model m = bellOn();
   const auto got = run(m, {

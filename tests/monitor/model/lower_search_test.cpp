@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,114 @@ TEST(LowerSearch, ClosingOrSwitchingThePaneDropsTheSearch) {
   Model m = press(logPane({"loss"}), "/");
   m = press(press(type(std::move(m), "q"), "enter"), "n");
   EXPECT_FALSE(m.quit) << "q was search text";
+}
+
+// Job a's event table of `count` events, every tenth (seq 3, 13, ...) a
+// "loss" message; laid out, focus on the pane.
+Model eventPane(std::int64_t count) {
+  Model m = modelWith(jobsNamed({"a"}));
+  m.width = 120;
+  m.height = 40;
+  m.ready = true;
+  m.focus = focus::focusLower;
+  m.events["a"] = modeltest::eventRun("a", 1, count);
+  for (Event& e : m.events["a"]) {
+    if (e.Seq % 10 == 3) e.Message = "loss " + std::to_string(e.Seq);
+  }
+  return m;
+}
+
+// A pass bringing events from..from+count-1 of job a, every tenth a match.
+Model arrive(Model m, std::int64_t from, std::int64_t count) {
+  RefreshResult r;
+  r.Events["a"] = modeltest::eventRun("a", from, count);
+  for (Event& e : r.Events["a"]) {
+    if (e.Seq % 10 == 3) e.Message = "loss " + std::to_string(e.Seq);
+  }
+  const int gen = m.gen;
+  return Update(std::move(m), Msg(refreshMsg{gen, std::move(r)})).first;
+}
+
+// The seq of the row the pane shows first and last.
+std::pair<std::int64_t, std::int64_t> shownSeqs(const Model& m) {
+  const std::vector<Event>& evs = m.events.at("a");
+  const int count = static_cast<int>(evs.size());
+  const int rows = computeLayout(m).lower.h - 2 - (m.search.open ? 1 : 0);
+  const int scroll = std::clamp(m.lowerScroll, 0, std::max(count - rows, 0));
+  const int start = std::max(count - rows - scroll, 0);
+  const int end = std::min(count, start + rows);
+  return {evs[static_cast<std::size_t>(start)].Seq, evs[static_cast<std::size_t>(end - 1)].Seq};
+}
+
+// The seq of the match the title counts as current; 0 when none.
+std::int64_t currentSeq(const Model& m) {
+  const std::vector<std::size_t> found = lowerMatches(m);
+  if (m.search.current < 0 || static_cast<std::size_t>(m.search.current) >= found.size()) return 0;
+  return m.events.at("a")[found[static_cast<std::size_t>(m.search.current)]].Seq;
+}
+
+TEST(LowerSearch, ASearchedEventTableHoldsStillAsEventsArrive) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // after "/" and "loss"
+    bool held;
+    std::int64_t current;  // seq of the current match after the pass
+  };
+  const Case cases[] = {
+      {"typing", {}, true, 93},
+      {"kept, on an older match", {"enter", "N", "N"}, true, 73},
+      {"kept, stepped past the newest to the oldest", {"enter", "n"}, true, 3},
+      {"dropped", {"esc"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = type(press(eventPane(100), "/"), "loss");
+    for (const std::string& k : c.keys) m = press(std::move(m), k);
+    const auto before = shownSeqs(m);
+    m = arrive(std::move(m), 101, 25);
+    EXPECT_EQ(currentSeq(m), c.current);
+    if (c.held) {
+      EXPECT_EQ(shownSeqs(m), before) << "the same rows";
+      EXPECT_EQ(heldNewer(m), 25);
+      const auto [first, last] = shownSeqs(m);
+      EXPECT_GE(c.current, first) << "the current match stays on screen";
+      EXPECT_LE(c.current, last);
+    } else {
+      EXPECT_EQ(shownSeqs(m).second, 125) << "the table follows the newest event";
+      EXPECT_EQ(heldNewer(m), 0);
+    }
+  }
+}
+
+TEST(LowerSearch, NextAndPreviousShowTheMatchTheyCountAfterEventsArrive) {
+  Model m = press(type(press(eventPane(100), "/"), "loss"), "enter");
+  m = arrive(std::move(m), 101, 40);  // matches at 103, 113, 123, 133 arrive
+  ASSERT_EQ(lowerMatches(m).size(), 14u);
+  for (const auto& [key, want] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"n", 103}, {"n", 113}, {"N", 103}, {"N", 93}, {"N", 83}}) {
+    SCOPED_TRACE(key);
+    m = press(std::move(m), key);
+    EXPECT_EQ(currentSeq(m), want);
+    const auto [first, last] = shownSeqs(m);
+    EXPECT_GE(want, first);
+    EXPECT_LE(want, last);
+  }
+}
+
+TEST(LowerSearch, TheCurrentMatchFollowsItsEventWhenTheOldestAreDropped) {
+  Model m = eventPane(100);
+  m.cfg.EventLimit = 100;
+  m = press(type(press(std::move(m), "/"), "loss"), "enter");
+  for (int i = 0; i < 5; ++i) m = press(std::move(m), "N");
+  ASSERT_EQ(currentSeq(m), 43);
+  m = arrive(std::move(m), 101, 25);  // 1..25 go: matches 3, 13, 23 with them
+  EXPECT_EQ(currentSeq(m), 43);
+  EXPECT_EQ(m.search.current, 1);
+
+  m = arrive(std::move(m), 126, 30);  // 26..55 go, 43 among them
+  EXPECT_EQ(m.search.current, -1) << "its event is gone; no other stands in";
+  m = press(std::move(m), "n");
+  EXPECT_EQ(currentSeq(m), 63) << "n starts again at the oldest match";
 }
 
 }  // namespace

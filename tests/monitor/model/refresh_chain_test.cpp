@@ -81,6 +81,28 @@ class RefreshPassTest : public ::testing::Test {
   std::shared_ptr<Querier> q_;
 };
 
+// A row the list cannot read, skipped on every pass, is one warning until a
+// pass reads it whole; broken again, it counts again.
+TEST_F(RefreshPassTest, ARowSkippedOnEveryPassIsOneWarningWhileItStaysBad) {
+  orvik::testing::JobRow bad = MakeJob("bad", "running");
+  bad.status.reset();
+  ORVIK_ASSERT_OK(home_.AddJobs({bad}));
+  Model m = started("job-a");
+  for (int i = 0; i < 5; ++i) m = tickAndRefresh(std::move(m));
+  EXPECT_EQ(m.warnings, 1);
+  const Warning want{WarningSource::jobList, "bad", "status",
+                     "converting NULL to string is unsupported"};
+  EXPECT_THAT(m.warnLog.recent, ElementsAre(want));
+
+  ORVIK_ASSERT_OK(home_.ExecJobsDB("UPDATE jobs SET status = 'running' WHERE job_id = 'bad'"));
+  m = tickAndRefresh(tickAndRefresh(std::move(m)));
+  EXPECT_EQ(m.warnings, 1);
+  ORVIK_ASSERT_OK(home_.ExecJobsDB("UPDATE jobs SET status = NULL WHERE job_id = 'bad'"));
+  m = tickAndRefresh(tickAndRefresh(std::move(m)));
+  EXPECT_EQ(m.warnings, 2);
+  EXPECT_THAT(m.warnLog.recent, ElementsAre(want, want));
+}
+
 TEST_F(RefreshPassTest, FirstPassListsJobsAndLaterPassesBringOnlyNewEvents) {
   Model m = New(home_.config(), q_);
   auto first = modeltest::childOfKind(Init(m), Cmd::Kind::Task);

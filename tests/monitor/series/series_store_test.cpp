@@ -6,6 +6,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvik::monitor {
 namespace {
@@ -111,6 +113,52 @@ TEST(SeriesStoreIngest, TurnsEventDataIntoPointsAndWarnings) {
     ASSERT_EQ(store.Events.at("job").size(), 1u) << c.name;
     EXPECT_EQ(store.Events.at("job")[0].EventID, c.event.EventID) << c.name;
     EXPECT_EQ(store.Events.at("job")[0].Data.size(), c.event.Data.size()) << c.name;
+  }
+}
+
+// Each value that is not a number names the job, the key and what it was;
+// repeats within the store are one record, and every repeat is counted.
+TEST(SeriesStoreIngest, WarningsNameTheJobKeyAndWhatTheValueWas) {
+  struct Case {
+    const char* name;
+    Event event;
+    std::vector<Warning> want;
+  };
+  auto w = [](std::string key, std::string reason) {
+    return Warning{WarningSource::eventData, "job", std::move(key), std::move(reason)};
+  };
+  const Case cases[] = {
+      {"text", makeEvent(1, "metric", {{"loss", "high"}}), {w("loss", "text, not a number")}},
+      {"null (a NaN word reads as null)",
+       makeEvent(1, "metric", {{"loss", nullptr}}),
+       {w("loss", "null, not a number")}},
+      {"flag, list and object",
+       makeEvent(1, "metric", {{"a", true}, {"b", JsonArray{1}}, {"c", JsonObject{}}}),
+       {w("a", "true/false, not a number"), w("b", "a list, not a number"),
+        w("c", "an object, not a number")}},
+      {"infinite float",
+       makeEvent(1, "metric", {{"loss", std::numeric_limits<double>::infinity()}}),
+       {w("loss", "not a finite number")}},
+      {"progress keys",
+       makeEvent(1, "progress", {{"current", "x"}, {"total", 10}, {"percent", "y"}}),
+       {w("current", "text, not a number"), w("percent", "text, not a number")}},
+      {"numbers warn nothing", makeEvent(1, "metric", {{"loss", 0.5}}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeriesStore store = NewSeriesStore();
+    Event again = c.event;
+    again.Seq = 2;
+    store.Ingest("job", {c.event, again}, 20000, 2000);
+    EXPECT_EQ(store.WarningList, c.want);
+    EXPECT_EQ(store.Warnings, 2 * static_cast<std::int64_t>(c.want.size()));
+    EXPECT_EQ(store.WarningsNamed, store.Warnings);
+
+    RefreshResult result;
+    AddWarning(result, w("loss", "text, not a number"));
+    mergeStoreIntoResult(std::move(store), RefreshRequest{}, result);
+    EXPECT_EQ(result.Warnings, 1 + 2 * static_cast<std::int64_t>(c.want.size()));
+    EXPECT_EQ(result.WarningsNamed, result.Warnings);
   }
 }
 

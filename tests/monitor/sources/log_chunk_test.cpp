@@ -114,6 +114,70 @@ TEST_F(LogChunkTest, NoticesWhatHappenedToTheFile) {
   }
 }
 
+// A file cut and written again between two reads, at least as long as
+// before: only the bytes before the saved offset tell it from one that grew.
+TEST_F(LogChunkTest, ARefillNoShorterThanTheOffsetIsATruncation) {
+  struct Case {
+    const char* name;
+    std::string first;  // read once, whole
+    bool overwrite;     // false: appended to first
+    std::string then;
+    LogChange want;
+    std::vector<std::string> lines;
+    std::int64_t bytes = kBytes;
+  };
+  const std::string longLine(100, 'o');
+  const Case cases[] = {
+      {"refilled with longer text",
+       "old line 1\nold line 2\n",
+       true,
+       "a truncated line 1\nline 2\n",
+       LogChange::truncated,
+       {"a truncated line 1", "line 2"}},
+      {"refilled to the very same length", "abc\n", true, "xyz\n", LogChange::truncated, {"xyz"}},
+      {"the same bytes written again, then more",
+       "same\n",
+       true,
+       "same\nmore\n",
+       LogChange::none,
+       {"more"}},
+      {"appended", "one\n", false, "two\n", LogChange::none, {"two"}},
+      {"refilled after a line longer than the check",
+       longLine + "\n",
+       true,
+       std::string(100, 'n') + "\nnext\n",
+       LogChange::truncated,
+       {std::string(100, 'n'), "next"}},
+      {"refilled after a read cut by the byte limit",
+       "head\n" + longLine + "\ntail\n",
+       true,
+       "other head\n" + longLine + "\nend\n",
+       LogChange::truncated,
+       {std::string(11, 'o'), "end"},  // read from the tail, as any truncation
+       16},
+      {"only a line being written changed",
+       "kept\nbar 10%",
+       true,
+       "kept\nbar 90%\n",
+       LogChange::none,
+       {"bar 90%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cursor_ = LogCursor{};
+    write(path_, c.first);
+    next(c.bytes);
+    write(path_, c.then, !c.overwrite);
+    LogChunk after = next(c.bytes);
+    EXPECT_EQ(after.Change, c.want);
+    EXPECT_EQ(after.Lines, c.lines);
+    write(path_, "later\n", true);
+    LogChunk again = next(c.bytes);
+    EXPECT_EQ(again.Change, LogChange::none) << "noticed once, then followed";
+    EXPECT_THAT(again.Lines, ElementsAre("later"));
+  }
+}
+
 TEST_F(LogChunkTest, AFileThatAppearsAfterItWasRemovedIsReadFromItsStart) {
   next();  // no file yet: no lines, no error
   write(path_, "late\n");

@@ -214,6 +214,44 @@ TEST_F(QuerierTest, UnreadableJobRowIsLeftOutAndCounted) {
   }
 }
 
+// The warning of a skipped row says which job, which column and why, the
+// same on every pass while the row stays as it is.
+TEST_F(QuerierTest, ASkippedRowsWarningNamesTheJobColumnAndReason) {
+  struct Case {
+    std::function<void(JobRow&)> damage;
+    std::string sql;
+    Warning want;
+  };
+  const std::vector<Case> cases = {
+      {[](JobRow& r) { r.status.reset(); }, "",
+       Warning{WarningSource::jobList, "bad", "status",
+               "converting NULL to string is unsupported"}},
+      {[](JobRow&) {}, "UPDATE jobs SET pid = 'locked' WHERE job_id = 'bad'",
+       Warning{WarningSource::jobList, "bad", "pid",
+               "converting \"locked\" to int64 is unsupported"}},
+      {[](JobRow& r) { r.job_id.reset(); }, "",
+       Warning{WarningSource::jobList, "", "job_id", "converting NULL to string is unsupported"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want.Where);
+    ORVIK_ASSERT_OK(home.ExecJobsDB("DELETE FROM jobs"));
+    JobRow bad = testing::MakeJob("bad", "running");
+    c.damage(bad);
+    ORVIK_ASSERT_OK(home.AddJobs({testing::MakeJob("good"), bad}));
+    if (!c.sql.empty()) ORVIK_ASSERT_OK(home.ExecJobsDB(c.sql));
+    Querier q(home.config());
+    auto db = connect(q);
+    ASSERT_TRUE(db);
+    for (int pass = 0; pass < 2; ++pass) {
+      RefreshResult res;
+      ORVIK_ASSERT_OK(q.loadJobs(ample(), *db, res));
+      EXPECT_TRUE(res.WarningsRead.jobList);
+      EXPECT_EQ(res.WarningList, std::vector<Warning>{c.want}) << "pass " << pass;
+      EXPECT_EQ(res.WarningsNamed, 1);
+    }
+  }
+}
+
 TEST_F(QuerierTest, EventsAfterLastSeqInOrder) {
   ORVIK_ASSERT_OK(home.AddMetricEvents("j1", 1, 12));
   ORVIK_ASSERT_OK(home.AddMetricEvents("j2", 1, 2));

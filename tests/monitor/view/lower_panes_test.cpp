@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,38 @@ TEST(EventsPane, NoSelectedJob) {
   Model m = panesModel({});
   m.showEvents = true;
   EXPECT_EQ(titleOf(renderEvents(m, rect{0, 0, 60, 5})), "Events ·  (0)");
+}
+
+// A search holds the table still; the title says so while newer rows wait
+// below the view, and says nothing once they are in view or the search went.
+TEST(EventsPane, AHeldTableSaysHowManyNewerRowsWaitBelow) {
+  struct Case {
+    const char* name;
+    std::string query;
+    int newer, scroll;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"held, three below", "hello", 3, 3, "Events · a (10) · paused (3 newer) · match 10/10"},
+      {"scrolled down to one", "hello", 3, 1, "Events · a (10) · paused (1 newer) · match 10/10"},
+      {"newest row in view", "hello", 3, 0, "Events · a (10) · match 10/10"},
+      {"scrolled back, nothing arrived", "hello", 0, 3, "Events · a (10) · match 10/10"},
+      {"no search", "", 3, 3, "Events · a (10)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m = panesModel({paneJob("a")});
+    m.showEvents = true;
+    for (int i = 1; i <= 10; ++i) m.events["a"].push_back(event(i));
+    m.search.query = c.query;
+    m.search.current = c.query.empty() ? -1 : 9;
+    m.search.newer = c.newer;
+    m.lowerScroll = c.scroll;
+    const std::string pane = renderLower(m, rect{0, 0, 80, 6});
+    EXPECT_EQ(titleOf(pane), c.title);
+    EXPECT_EQ(trimmedRows(pane).back().substr(0, 19),
+              fmt::format("12:34:56.789 {:6d}", 10 - std::min(c.scroll, 6)));
+  }
 }
 
 struct LogCase {
