@@ -30,10 +30,10 @@ std::int64_t readStart(const LogCursor& cursor, const RegularFile& file, LogChan
 }  // namespace
 
 LogChunk ReadLogChunk(const std::string& path, const LogCursor& cursor, std::int64_t byteLimit,
-                      std::int64_t lineLimit) {
+                      std::int64_t lineLimit, const std::string& databasePath) {
   LogChunk chunk;
   chunk.Next = cursor;
-  const RegularFile file(path);
+  const RegularFile file(path, databasePath);
   if (!file.ok()) {
     if (file.missing()) {
       if (cursor.started && cursor.present) chunk.Change = LogChange::removed;
