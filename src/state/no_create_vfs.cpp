@@ -2,17 +2,23 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+
+#include "state/wal_format.h"
 
 namespace orvik {
 
 namespace {
 
 constexpr const char* vfsName = "orvik-no-create";
-// The size SQLite maps the "-shm" index in, region by region.
-constexpr int indexRegionBytes = 32768;
 
 // A file as this layer hands it to SQLite: its own methods in front, the
 // default layer's file right behind in the same allocation.
@@ -28,6 +34,12 @@ struct WrappedFile {
   // log, the database file it belongs to.
   ReadNotes* notes;
   WrappedFile* database;
+  // The "-shm" index as first mapped (device and inode; 0 for an index
+  // that changed while it was being mapped), and how far it is mapped; for
+  // a "-wal" log, the file as opened.
+  dev_t dev;
+  ino_t ino;
+  sqlite3_int64 mappedBytes;
 
   sqlite3_file* file() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
@@ -42,6 +54,12 @@ sqlite3_file* inner(sqlite3_file* f) {
 
 const sqlite3_io_methods& methodsOf(sqlite3_file* f) {
   return *inner(f)->pMethods;
+}
+
+std::optional<std::pair<dev_t, ino_t>> identityOf(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return std::nullopt;
+  return std::pair{st.st_dev, st.st_ino};
 }
 
 bool hasShm(sqlite3_file* f) {
@@ -117,9 +135,36 @@ int fileShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatil
     if (rc != SQLITE_OK) return rc;
     if (exists == 0) return SQLITE_CANTOPEN;
   }
+  const bool first = !w->shmSeen;
+  std::optional<std::pair<dev_t, ino_t>> before;
+  std::string shm;
+  if (first) {
+    try {
+      shm = std::string(w->name) + "-shm";
+    } catch (const std::bad_alloc&) {
+      return SQLITE_NOMEM;
+    }
+    before = identityOf(shm.c_str());
+  }
   const int rc = methodsOf(f).xShmMap(inner(f), page, pageSize, extend, out);
   // Mapped, or mapped read-only: the default layer holds the index open now.
   w->shmSeen = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
+  if (!w->shmSeen) return rc;
+  if (first) {
+    // The file the default layer opened is the one the name named before
+    // and after it did; a file that changed in between is taken as replaced
+    // at the next check.
+    const auto after = identityOf(shm.c_str());
+    const bool steady = before && after && *before == *after;
+    w->dev = steady ? after->first : 0;
+    w->ino = steady ? after->second : 0;
+    w->mappedBytes = 0;
+  }
+  if (*out != nullptr) {
+    w->mappedBytes =
+        std::max<sqlite3_int64>(w->mappedBytes, (static_cast<sqlite3_int64>(page) + 1) *
+                                                    static_cast<sqlite3_int64>(pageSize));
+  }
   return rc;
 }
 int fileShmLock(sqlite3_file* f, int offset, int n, int flags) {
@@ -200,9 +245,17 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
                SQLITE_OPEN_DELETEONCLOSE);
     flags |= SQLITE_OPEN_READONLY;
   }
+  w->dev = 0;
+  w->ino = 0;
+  w->mappedBytes = 0;
   const int rc = in->xOpen(in, name, w->file(), flags, outFlags);
   // SQLite closes a file whose methods are set, even after a failed open.
   if (w->file()->pMethods != nullptr) w->base.pMethods = &wrappedMethods;
+  if (rc == SQLITE_OK && w->database != nullptr) {
+    // A log is looked up by name again at each check; a rename over it
+    // between the open and this stat shows as a replacement then.
+    if (auto id = identityOf(name)) std::tie(w->dev, w->ino) = *id;
+  }
   return rc;
 }
 
@@ -298,10 +351,54 @@ const volatile void* MappedIndex(sqlite3_file* f) {
   }
   // The region is mapped already: asking again only returns it.
   void volatile* region = nullptr;
-  const int rc = methodsOf(f).xShmMap(inner(f), 0, indexRegionBytes, 0, &region);
+  const int rc = methodsOf(f).xShmMap(inner(f), 0, static_cast<int>(IndexRegionBytes), 0, &region);
   // An index this process may only read maps all the same.
   const bool mapped = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
   return mapped ? region : nullptr;
+}
+
+namespace {
+
+sqlite3_file* fileOf(sqlite3* db, int op) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", op, &f) != SQLITE_OK) return nullptr;
+  return f != nullptr && f->pMethods != nullptr ? f : nullptr;
+}
+
+}  // namespace
+
+sqlite3_file* DatabaseFileOf(sqlite3* db) {
+  return fileOf(db, SQLITE_FCNTL_FILE_POINTER);
+}
+
+sqlite3_file* LogFileOf(sqlite3* db) {
+  return fileOf(db, SQLITE_FCNTL_JOURNAL_POINTER);
+}
+
+bool IndexStillMapped(sqlite3_file* f) {
+  if (f == nullptr || f->pMethods != &wrappedMethods || wrapped(f)->database != nullptr ||
+      !wrapped(f)->shmSeen) {
+    return true;
+  }
+  const WrappedFile* w = wrapped(f);
+  struct stat st {};
+  std::string shm;
+  try {
+    shm = std::string(w->name) + "-shm";
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return ::stat(shm.c_str(), &st) == 0 && st.st_dev == w->dev && st.st_ino == w->ino &&
+         w->ino != 0 && st.st_size >= w->mappedBytes;
+}
+
+bool LogStillNamed(sqlite3_file* log) {
+  if (log == nullptr || log->pMethods != &wrappedMethods || wrapped(log)->database == nullptr) {
+    return true;
+  }
+  const WrappedFile* w = wrapped(log);
+  const auto id = identityOf(w->name);
+  return id && w->ino != 0 && id->first == w->dev && id->second == w->ino;
 }
 
 const char* NoCreateVFSName() {

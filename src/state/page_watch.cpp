@@ -13,37 +13,14 @@ namespace {
 
 constexpr auto logHeadBytes = static_cast<std::int64_t>(WalHeaderBytes);
 constexpr auto frameHeadBytes = static_cast<std::int64_t>(WalFrameHeaderBytes);
-// The index's header: two copies of 48 bytes, written second copy first and
-// read first copy first, so that equal copies were not caught half written.
-constexpr int indexHeaderWords = 12;
-constexpr std::uint32_t indexVersion = 3007000;
+constexpr int indexHeaderWords = static_cast<int>(IndexHeaderWords);
 // Frames looked at in one transaction; past that many, "changed".
 constexpr std::uint32_t maxFramesRead = 16384;
 constexpr std::size_t maxNotedReads = 1 << 20;
 
-sqlite3_file* fileOf(sqlite3* db, int op) {
-  sqlite3_file* f = nullptr;
-  if (sqlite3_file_control(db, "main", op, &f) != SQLITE_OK) return nullptr;
-  return f != nullptr && f->pMethods != nullptr ? f : nullptr;
-}
-
-sqlite3_file* databaseFile(sqlite3* db) {
-  return fileOf(db, SQLITE_FCNTL_FILE_POINTER);
-}
-
-// The "-wal" log, where the connection reads one; in a database without
-// one, its rollback journal or nothing.
-sqlite3_file* logFile(sqlite3* db) {
-  return fileOf(db, SQLITE_FCNTL_JOURNAL_POINTER);
-}
-
 void sortUnique(std::vector<std::uint32_t>& pages) {
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-}
-
-std::int64_t frameOffset(std::uint32_t index, std::uint32_t pageSize) {
-  return logHeadBytes + static_cast<std::int64_t>(index) * (frameHeadBytes + pageSize);
 }
 
 // database is the file whose index region is mapped: its barrier is the one
@@ -55,7 +32,7 @@ bool readHeaderOnce(sqlite3_file* database, const volatile std::uint32_t* region
   database->pMethods->xShmBarrier(database);
   for (int i = 0; i < indexHeaderWords; ++i) second[i] = region[indexHeaderWords + i];
   if (std::memcmp(out, second, sizeof second) != 0) return false;
-  // The checksum of the first ten words, in the machine's byte order.
+  // aCksum: over the first ten words, in the machine's byte order.
   std::uint32_t s1 = 0, s2 = 0;
   for (int i = 0; i < 10; i += 2) {
     s1 += out[i] + s2;
@@ -74,12 +51,13 @@ std::optional<std::vector<std::uint32_t>> pagesWritten(sqlite3_file* log,
   std::vector<std::uint32_t> pages;
   pages.reserve(to - from);
   for (std::uint32_t i = from; i < to; ++i) {
-    unsigned char header[16];
-    if (log->pMethods->xRead(log, header, sizeof header, frameOffset(i, pageSize)) != SQLITE_OK) {
+    unsigned char header[WalFrameSaltAt + 8];
+    if (log->pMethods->xRead(log, header, sizeof header, WalFrameOffset(i, pageSize)) !=
+        SQLITE_OK) {
       return std::nullopt;
     }
-    if (std::memcmp(header + 8, salt.data(), salt.size()) != 0) return std::nullopt;
-    pages.push_back(WalNumber(header));
+    if (std::memcmp(header + WalFrameSaltAt, salt.data(), salt.size()) != 0) return std::nullopt;
+    pages.push_back(WalNumber(header + WalFramePageAt));
   }
   sortUnique(pages);
   return pages;
@@ -103,7 +81,7 @@ bool meet(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>&
 }  // namespace
 
 std::optional<PageWatch::LogState> PageWatch::readLog(sqlite3* db) {
-  sqlite3_file* database = databaseFile(db);
+  sqlite3_file* database = DatabaseFileOf(db);
   const volatile void* region = MappedIndex(database);
   if (region == nullptr) return std::nullopt;
   std::uint32_t words[indexHeaderWords];
@@ -112,19 +90,17 @@ std::optional<PageWatch::LogState> PageWatch::readLog(sqlite3* db) {
   for (int attempt = 0; attempt < 4 && !whole; ++attempt) {
     whole = readHeaderOnce(database, static_cast<const volatile std::uint32_t*>(region), words);
   }
-  if (!whole || words[0] != indexVersion) return std::nullopt;
+  if (!whole || words[IndexVersionAt / 4] != IndexVersion) return std::nullopt;
   unsigned char bytes[sizeof words];
   std::memcpy(bytes, words, sizeof words);
-  if (bytes[12] != 1) return std::nullopt;  // not initialised
+  if (bytes[IndexIsInitAt] != 1) return std::nullopt;
   std::uint16_t size = 0;
-  std::memcpy(&size, bytes + 14, sizeof size);
+  std::memcpy(&size, bytes + IndexPageSizeAt, sizeof size);
   LogState h;
-  h.pageSize = (size & 0xfe00u) + ((size & 0x0001u) << 16);
-  if (h.pageSize < 512 || h.pageSize > 65536 || (h.pageSize & (h.pageSize - 1)) != 0) {
-    return std::nullopt;
-  }
-  h.lastFrame = words[4];
-  std::memcpy(h.salt.data(), bytes + 32, h.salt.size());
+  h.pageSize = IndexPageSize(size);
+  if (h.pageSize == 0) return std::nullopt;
+  h.lastFrame = words[IndexLastFrameAt / 4];
+  std::memcpy(h.salt.data(), bytes + IndexSaltAt, h.salt.size());
   return h;
 }
 
@@ -138,7 +114,8 @@ bool PageWatch::Unchanged(sqlite3* db) {
   const std::optional<LogState> before = std::move(before_);
   before_.reset();
   const std::optional<LogState> now = readLog(db);
-  sqlite3_file* log = logFile(db);
+  sqlite3_file* log = LogFileOf(db);
+  since_.reset();
   if (!now || log == nullptr) {
     logKnown_ = false;
     return false;
@@ -154,15 +131,30 @@ bool PageWatch::Unchanged(sqlite3* db) {
   } catch (const std::bad_alloc&) {
     written.reset();
   }
-  if (!written) {
-    logKnown_ = false;
-    return false;
-  }
-  const bool same = wasKept && sameLog && !meet(pages_, lastWritten_) && !meet(pages_, *written);
   // The log ended at the same frame before the transaction began and after
   // its first statement, so its snapshot ends there: no frame counted now
   // lies past it.
   const bool exact = before && before->salt == now->salt && before->lastFrame == now->lastFrame;
+  if (!written) {
+    // What the frames wrote is not known; but where this snapshot ends is,
+    // when it is exact, and the read made in it counts from there: so a
+    // log grown past what one call looks at is not "changed" for ever.
+    logKnown_ = exact;
+    log_ = *now;
+    lastWritten_.clear();
+    return false;
+  }
+  const bool same = wasKept && sameLog && !meet(pages_, lastWritten_) && !meet(pages_, *written);
+  if (sameLog) {
+    try {
+      std::vector<std::uint32_t> since = lastWritten_;
+      since.insert(since.end(), written->begin(), written->end());
+      sortUnique(since);
+      since_ = std::move(since);
+    } catch (const std::bad_alloc&) {
+      since_.reset();
+    }
+  }
   logKnown_ = true;
   log_ = *now;
   lastWritten_ = exact ? std::vector<std::uint32_t>{} : std::move(*written);
@@ -170,11 +162,16 @@ bool PageWatch::Unchanged(sqlite3* db) {
   return same;
 }
 
+bool PageWatch::Unwritten(const std::vector<std::uint32_t>& pages) const {
+  return since_ && !meet(pages, *since_);
+}
+
 PageWatch::Noting::Noting(PageWatch& watch, sqlite3* db) : watch_(watch), db_(db) {
   watch_.kept_ = false;
   watch_.notes_.reads.clear();
   watch_.notes_.lost = false;
-  sqlite3_file* f = databaseFile(db);
+  watch_.also_.clear();
+  sqlite3_file* f = DatabaseFileOf(db);
   if (f == nullptr) return;
   // Every page not in use leaves the cache, so none is taken from it unseen.
   sqlite3_db_release_memory(db);
@@ -185,22 +182,37 @@ PageWatch::Noting::~Noting() {
   if (file_ != nullptr) NoteReads(file_, nullptr);
 }
 
-void PageWatch::Noting::Keep() {
-  if (file_ == nullptr) return;
-  NoteReads(file_, nullptr);
-  sqlite3_file* database = file_;
-  file_ = nullptr;
+std::size_t PageWatch::Noting::Mark() {
+  if (file_ != nullptr) sqlite3_db_release_memory(db_);
+  return watch_.notes_.reads.size();
+}
+
+std::optional<std::vector<std::uint32_t>> PageWatch::Noting::PagesSince(std::size_t mark) const {
+  if (file_ == nullptr) return std::nullopt;
+  return pagesOf(mark, watch_.notes_.reads.size());
+}
+
+void PageWatch::Noting::Also(const std::vector<std::uint32_t>& pages) {
+  try {
+    watch_.also_.insert(watch_.also_.end(), pages.begin(), pages.end());
+  } catch (const std::bad_alloc&) {
+    watch_.notes_.lost = true;
+  }
+}
+
+std::optional<std::vector<std::uint32_t>> PageWatch::Noting::pagesOf(std::size_t from,
+                                                                     std::size_t to) const {
   const ReadNotes& notes = watch_.notes_;
-  sqlite3_file* log = logFile(db_);
-  if (notes.lost || notes.reads.size() > maxNotedReads || !watch_.logKnown_ ||
-      !IsLogOf(log, database)) {
-    return;
+  sqlite3_file* log = LogFileOf(db_);
+  if (notes.lost || to - from > maxNotedReads || !watch_.logKnown_ || !IsLogOf(log, file_)) {
+    return std::nullopt;
   }
   const std::uint32_t pageSize = watch_.log_.pageSize;
   std::vector<std::uint32_t> pages;
   try {
-    pages.reserve(notes.reads.size());
-    for (const NotedRead& r : notes.reads) {
+    pages.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+      const NotedRead& r = notes.reads[i];
       if (r.amount <= 0 || r.offset < 0) continue;
       if (!r.log) {
         const auto first = static_cast<std::uint32_t>(r.offset / pageSize + 1);
@@ -217,19 +229,34 @@ void PageWatch::Noting::Keep() {
       if (at != frameHeadBytes) continue;
       const auto frame = static_cast<std::uint32_t>((r.offset - logHeadBytes) / frameBytes);
       unsigned char header[4];
-      if (log->pMethods->xRead(log, header, sizeof header, frameOffset(frame, pageSize)) !=
+      if (log->pMethods->xRead(log, header, sizeof header, WalFrameOffset(frame, pageSize)) !=
           SQLITE_OK) {
-        return;
+        return std::nullopt;
       }
-      pages.push_back(WalNumber(header));
+      pages.push_back(WalNumber(header + WalFramePageAt));
     }
     sortUnique(pages);
   } catch (const std::bad_alloc&) {
-    return;
+    return std::nullopt;
   }
   // Page 1: see the header.
   if (!pages.empty() && pages.front() == 1) pages.erase(pages.begin());
-  watch_.pages_ = std::move(pages);
+  return pages;
+}
+
+void PageWatch::Noting::Keep() {
+  if (file_ == nullptr) return;
+  NoteReads(file_, nullptr);
+  std::optional<std::vector<std::uint32_t>> pages = pagesOf(0, watch_.notes_.reads.size());
+  file_ = nullptr;
+  if (!pages) return;
+  try {
+    pages->insert(pages->end(), watch_.also_.begin(), watch_.also_.end());
+    sortUnique(*pages);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  watch_.pages_ = std::move(*pages);
   watch_.kept_ = true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "state/no_create_vfs.h"
 #include "state/sqlite_names.h"
+#include "state/wal_format.h"
 #include "state/wal_probe.h"
 
 namespace orvik {
@@ -101,6 +102,12 @@ Status ReadOnlyDB::Run(Deadline deadline, const std::function<Status(SQLite::Dat
   stop_ = Stop::None;
   memoryAtStart_ = sqlite3_memory_used();
   if (shouldStop()) return errorFor("", SQLITE_OK);
+  // SQLite reads the index header from its mapping at the start of every
+  // read transaction; past the end of a file cut short, that read is a
+  // SIGBUS.
+  if (sqlite3_file* f = DatabaseFileOf(db_->getHandle()); !IndexStillMapped(f)) {
+    return Error(IndexMovedText, ErrorKind::Database);
+  }
   // A kept statement left mid-way would hold its read snapshot until its
   // next use; every run ends with all of them reset.
   struct resetAfterRun {
@@ -203,6 +210,9 @@ Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::OpenForReading(const std::string
     return db;
   };
   auto db = attempt(options.immutable);
+  // The first look at the files, which later ones compare with; the ping
+  // has mapped the index by now.
+  if (db) (void)(*db)->StillReads(path);
   // The database itself was opened, so a file that could not be opened is
   // a missing -wal or -shm of a WAL database, which is not created: the file
   // is read as it stands. The shared connection is gone by now, as it has to
@@ -212,6 +222,44 @@ Result<std::shared_ptr<ReadOnlyDB>> ReadOnlyDB::OpenForReading(const std::string
   db = attempt(true);
   if (db) (*db)->missesWALCommits_ = WALHoldsFrames(path);
   return db;
+}
+
+ReadOnlyDB::FileStamp ReadOnlyDB::stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return FileStamp{true, st.st_dev, st.st_ino, st.st_size,
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool ReadOnlyDB::StillReads(const std::string& path) {
+  if (!StillNames(path)) return false;
+  if (options_.immutable) return true;
+  // A run in flight reads on; the next call looks.
+  std::unique_lock<std::mutex> lock(runMu_, std::try_to_lock);
+  if (!lock.owns_lock()) return true;
+  sqlite3* handle = db_->getHandle();
+  sqlite3_file* database = DatabaseFileOf(handle);
+  sqlite3_file* log = LogFileOf(handle);
+  if (!IndexStillMapped(database) || !LogStillNamed(log)) return false;
+  const volatile void* region = MappedIndex(database);
+  if (region == nullptr) {
+    // Without an index SQLite compares the file's change counter itself.
+    seen_.reset();
+    return true;
+  }
+  Seen now;
+  now.database = stampOf(path);
+  now.log = stampOf(path + "-wal");
+  const auto* words = static_cast<const volatile std::uint32_t*>(region);
+  for (std::size_t i = 0; i < IndexHeaderWords; ++i) now.index[i] = words[i];
+  now.index[IndexHeaderWords] = words[IndexBackfillAt / 4];
+  const std::optional<Seen> before = std::exchange(seen_, now);
+  if (!before || before->index != now.index) return true;
+  const FileStamp& was = before->log;
+  const bool logWritten = was.exists != now.log.exists || was.dev != now.log.dev ||
+                          was.ino != now.log.ino || now.log.size < was.size ||
+                          (now.log.size == was.size && now.log.mtimeNanos != was.mtimeNanos);
+  return before->database == now.database && !logWritten;
 }
 
 bool ReadOnlyDB::StillNames(const std::string& path) const {

@@ -15,12 +15,14 @@
 // stopped, so a hostile view that never ends costs bounded memory and no
 // disk at all.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +31,7 @@
 
 #include "base/deadline.h"
 #include "base/result.h"
+#include "state/wal_format.h"
 
 namespace SQLite {
 class Database;
@@ -91,6 +94,10 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
   // address finds the statement.
   SQLite::Statement& Prepared(const char* sql);
 
+  // Resets every kept statement, so that none holds a page of the file in
+  // use. Only for use inside Run.
+  void ResetStatements() { resetPrepared(); }
+
   // Reads the schema: the first statement that touches the file, so a
   // missing table list, a file that is not a database or a lock shows here.
   Status Ping(Deadline deadline);
@@ -124,6 +131,16 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
   // Whether path still names the file this connection opened. A connection
   // keeps reading a file that was deleted or replaced by a rename.
   bool StillNames(const std::string& path) const;
+  // Whether the connection may go on reading path: it still names the file
+  // opened; the "-shm" index and the "-wal" log the connection has open are
+  // still the files their names name, and the index at least as long as
+  // the part mapped (see IndexStillMapped); and the database file or the
+  // log was not written in place since the last call without a commit or
+  // checkpoint showing in the index (garbage, or a copy put back), which
+  // SQLite never notices: its cached pages are checked against the index
+  // alone. A log that only grew is a transaction being written. Call
+  // between runs; false means open the file afresh.
+  bool StillReads(const std::string& path);
   // The device and inode of the file this connection opened.
   std::pair<dev_t, ino_t> Identity() const { return {dev_, ino_}; }
 
@@ -159,6 +176,24 @@ class ReadOnlyDB : public std::enable_shared_from_this<ReadOnlyDB> {
   int lastCode_ = 0;
   std::int64_t memoryAtStart_ = 0;
   std::chrono::steady_clock::time_point busySince_{};
+
+  // What StillReads saw last: the two files and the words of the index
+  // that every commit and checkpoint changes.
+  struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtimeNanos = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+  struct Seen {
+    FileStamp database;
+    FileStamp log;
+    std::array<std::uint32_t, IndexHeaderWords + 1> index{};  // and nBackfill
+  };
+  static FileStamp stampOf(const std::string& path);
+  std::optional<Seen> seen_;
 };
 
 // A shared connection: a plain read-only open of the path (no URI parsing),
@@ -175,6 +210,7 @@ Result<std::shared_ptr<ReadOnlyDB>> OpenImmutable(const std::string& path,
 inline constexpr const char* DeadlineExceededText = "context deadline exceeded";
 inline constexpr const char* CanceledText = "context canceled";
 inline constexpr const char* MemoryBudgetText = "query needs more memory than allowed";
+inline constexpr const char* IndexMovedText = "the database's -shm index was cut or replaced";
 
 // Whether a read failed because its deadline passed.
 inline bool IsDeadlineExceeded(const Error& err) {

@@ -27,14 +27,14 @@ bool walHoldsFrames(const std::string& walPath) {
   ::close(fd);
   if (!ok) return false;
   auto be32 = [&](std::size_t at) { return WalNumber(head.data() + at); };
-  const std::uint32_t magic = be32(0);
-  if (magic != 0x377f0682 && magic != 0x377f0683) return false;
-  const std::uint32_t pageSize = be32(8);
+  const std::uint32_t magic = be32(WalMagicAt);
+  if (magic != WalMagicLittle && magic != WalMagicBig) return false;
+  const std::uint32_t pageSize = be32(WalPageSizeAt);
   if (pageSize < 512 || pageSize > 65536) return false;
   if (st.st_size < static_cast<off_t>(WalHeaderBytes + WalFrameHeaderBytes + pageSize))
     return false;
-  // Salts: bytes 16..23 of the header, bytes 8..15 of a frame header.
-  return std::memcmp(head.data() + 16, head.data() + WalHeaderBytes + 8, 8) == 0;
+  return std::memcmp(head.data() + WalSaltAt, head.data() + WalHeaderBytes + WalFrameSaltAt, 8) ==
+         0;
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The monitor when the job database cannot be used: only the event mirrors
-// (fallback mode), or a database that a writer holds locked.
+// (fallback mode), or a database that a writer holds locked; and a WAL
+// database whose service writes in ways the reader must not miss.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include <SQLiteCpp/Database.h>
 
 #include "e2e/monitor_harness.h"
 #include "e2e/panels.h"
@@ -100,6 +104,63 @@ TEST(E2ESources, LockedDatabaseIsShownStaleUntilTheLockGoes) {
   EXPECT_TRUE(tm->last().Contains("  ·  stale")) << "the header says so too";
   (*again)->Release();
   ASSERT_TRUE(tm->WaitUntil("the stale mark to go", [&](const Screen& s) { return !stale(s); }));
+}
+
+// A WAL job database that a service keeps open: the monitor keeps its
+// connection, and what the service writes must reach the screen whatever
+// the row or the service's files look like.
+struct ServiceHome {
+  orvik::testing::TempDir dir{"orvik-e2e"};
+  orvik::testing::StateHome sh{dir.Join("home")};
+  std::optional<SQLite::Database> service;
+
+  // The service opens the database and reads it once, so that its -wal and
+  // -shm exist.
+  void startService() {
+    service.emplace(sh.dbPath(), SQLite::OPEN_READWRITE);
+    service->exec("SELECT count(*) FROM jobs");
+  }
+};
+
+// A row that holds a value too large to load (notes of 200 000 bytes),
+// renamed to a name of the same length.
+TEST(E2ESources, ASameSizeEditOfARowWithALargeValueShows) {
+  ServiceHome h;
+  std::filesystem::create_directories(h.sh.home());
+  ASSERT_TRUE(h.sh.CreateJobsDB(orvik::testing::JournalMode::WAL));
+  ASSERT_TRUE(h.sh.AddJobs({orvik::testing::MakeJob("n00004", "running")}));
+  ASSERT_TRUE(h.sh.ExecJobsDB("UPDATE jobs SET notes = substr(hex(zeroblob(100000)), 1, 200000)"));
+  h.startService();
+  auto tm = StartMonitor(h.sh.home(), 120, 30);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitForText("n00004"));
+  h.service->exec("UPDATE jobs SET name = 'z00004' WHERE job_id = 'n00004'");
+  ASSERT_TRUE(tm->WaitUntil("the new name", [](const Screen& s) { return s.Contains("z00004"); }));
+}
+
+// The service's -shm deleted under the monitor; the next service makes a
+// new one and writes through it.
+TEST(E2ESources, ADeletedShmIsFollowedToTheNextOne) {
+  ServiceHome h;
+  std::filesystem::create_directories(h.sh.home());
+  ASSERT_TRUE(h.sh.CreateJobsDB(orvik::testing::JournalMode::WAL));
+  auto alpha = orvik::testing::MakeJob("alpha", "running");
+  alpha.name = "alpha-one";
+  ASSERT_TRUE(h.sh.AddJobs({alpha}));
+  h.startService();
+  auto tm = StartMonitor(h.sh.home(), 120, 30);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitForText("alpha-one"));
+  ASSERT_TRUE(std::filesystem::remove(h.sh.dbPath() + "-shm"));
+  // The monitor's shared lock keeps the stopping service from removing its
+  // -wal; the next one builds a new -shm from it.
+  h.service.reset();
+  h.startService();
+  ASSERT_TRUE(std::filesystem::exists(h.sh.dbPath() + "-shm"));
+  h.service->exec("UPDATE jobs SET name = 'alpha-two' WHERE job_id = 'alpha'");
+  ASSERT_TRUE(
+      tm->WaitUntil("the new name", [](const Screen& s) { return s.Contains("alpha-two"); }));
+  EXPECT_EQ(StatusLine(tm->last()).find(" · stale · "), std::string::npos);
 }
 
 }  // namespace

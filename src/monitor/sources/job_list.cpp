@@ -185,6 +185,9 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   // same statements would read the same bytes and list the same jobs.
   // Asked on every such pass, so that the watch counts every commit.
   const bool unwritten = pages_.Unchanged(conn.getHandle());
+  // A row kept for its oversized value stays only while the commits since
+  // wrote none of its pages: a same-size edit leaves its probe as it was.
+  std::erase_if(keptRows_, [&](const auto& row) { return !pages_.Unwritten(row.second.pages); });
   if (sameAsked && unwritten && schemaVersion_ == schema) return keepList(Choice::Unwritten);
   PageWatch::Noting noting(pages_, conn.getHandle());
   if (schemaVersion_ != schema) {
@@ -202,13 +205,12 @@ Status JobListReader::Read(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t 
   } else if (limit > 0) {
     auto rows = chooseRows(db, limit, now);
     if (!rows) return rows.error();
-    ValueBlobs blobs(conn.getHandle(), "jobs");
     std::map<std::int64_t, KeptRow> kept;
     for (std::int64_t rowid : *rows) {
       auto whole = readSmallRow(db, conn, rowid, out, bad);
       if (!whole) return whole.error();
       if (*whole) continue;
-      if (Status s = readRow(db, blobs, rowid, out, bad, kept); !s) return s;
+      if (Status s = readRow(db, conn, noting, rowid, out, bad, kept); !s) return s;
     }
     keptRows_ = std::move(kept);
   }
@@ -427,9 +429,17 @@ Result<bool> JobListReader::readSmallRow(ReadOnlyDB& db, SQLite::Database& conn,
   return true;
 }
 
-Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
-                              std::vector<JobSummary>& jobs, std::vector<Warning>& skipped,
+Status JobListReader::readRow(ReadOnlyDB& db, SQLite::Database& conn, PageWatch::Noting& noting,
+                              std::int64_t rowid, std::vector<JobSummary>& jobs,
+                              std::vector<Warning>& skipped,
                               std::map<std::int64_t, KeptRow>& keptRows) {
+  // The row's own pages: with no statement holding a page, every page it
+  // is read from comes through the file layer from here on, even one an
+  // earlier row or the choice of rows read already.
+  db.ResetStatements();
+  const std::size_t mark = noting.Mark();
+  // Opened for this row alone: an open handle would keep its row's page.
+  ValueBlobs blobs(conn.getHandle(), "jobs");
   Probe probe;
   probe.types.reserve(columnCount);
   probe.bytes.reserve(columnCount);
@@ -461,6 +471,7 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
   if (oversized) {
     auto it = keptRows_.find(rowid);
     if (it != keptRows_.end() && it->second.probe == probe) {
+      noting.Also(it->second.pages);
       if (it->second.job) {
         jobs.push_back(*it->second.job);
       } else {
@@ -503,8 +514,10 @@ Status JobListReader::readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t ro
     kept = job;
     jobs.push_back(std::move(job));
   }
-  if (oversized) {
-    keptRows.emplace(rowid, KeptRow{std::move(probe), std::move(kept), std::move(why)});
+  if (!oversized) return Status();
+  if (auto pages = noting.PagesSince(mark)) {
+    keptRows.emplace(rowid,
+                     KeptRow{std::move(probe), std::move(kept), std::move(why), std::move(*pages)});
   }
   return Status();
 }

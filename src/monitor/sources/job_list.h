@@ -20,8 +20,11 @@
 //   connection's data_version stays the same, or while the commits since
 //   wrote none of the pages the last read read (PageWatch: events appended
 //   to running jobs leave the list as it was), and a row that holds an
-//   oversized value is kept while its types, sizes and keys stay the same
-//   (reading a value stored after a huge one walks every page of it).
+//   oversized value is kept while no commit since wrote a page it was read
+//   from, its overflow pages included, and its types, sizes and keys stay
+//   the same (reading a value stored after a huge one walks every page of
+//   it). Without a page watch (no WAL) such a row is read again with the
+//   list.
 //
 // A row that cannot be converted is left out of the list and counted.
 
@@ -88,8 +91,9 @@ class JobListReader {
   };
   struct KeptRow {
     Probe probe;
-    std::optional<JobSummary> job;  // nullopt: the row could not be converted
-    Warning skipped;                // why, when it could not
+    std::optional<JobSummary> job;     // nullopt: the row could not be converted
+    Warning skipped;                   // why, when it could not
+    std::vector<std::uint32_t> pages;  // the pages it was read from
   };
 
   // Forgets everything learned on an earlier connection.
@@ -120,9 +124,10 @@ class JobListReader {
   Result<bool> readSmallRow(ReadOnlyDB& db, SQLite::Database& conn, std::int64_t rowid,
                             std::vector<JobSummary>& jobs, std::vector<Warning>& skipped);
   // A row that holds an oversized value: every value sized first, and the
-  // row kept while its probe stays the same.
-  Status readRow(ReadOnlyDB& db, ValueBlobs& blobs, std::int64_t rowid,
-                 std::vector<JobSummary>& jobs, std::vector<Warning>& skipped,
+  // row kept while none of its pages is written and its probe stays the
+  // same.
+  Status readRow(ReadOnlyDB& db, SQLite::Database& conn, PageWatch::Noting& noting,
+                 std::int64_t rowid, std::vector<JobSummary>& jobs, std::vector<Warning>& skipped,
                  std::map<std::int64_t, KeptRow>& keptRows);
   Status readPlain(ReadOnlyDB& db, std::int64_t limit, std::vector<JobSummary>& jobs,
                    std::vector<Warning>& skipped);

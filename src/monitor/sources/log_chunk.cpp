@@ -67,10 +67,10 @@ std::string lastBytes(std::string_view earlier, std::string_view read) {
 }  // namespace
 
 LogChunk ReadLogChunk(const std::string& path, const LogCursor& cursor, std::int64_t byteLimit,
-                      std::int64_t lineLimit) {
+                      std::int64_t lineLimit, const std::string& databasePath) {
   LogChunk chunk;
   chunk.Next = cursor;
-  const RegularFile file(path);
+  const RegularFile file(path, databasePath);
   if (!file.ok()) {
     if (file.missing()) {
       if (cursor.started && cursor.present) chunk.Change = LogChange::removed;

@@ -15,9 +15,10 @@ namespace orvik::monitor {
 // ("truncated") or that is another file than the cursor's ("replaced"); a
 // file gone from a path that had one is "removed". At most the last
 // byteLimit bytes of what was gained are read, and the last lineLimit lines
-// kept. A FIFO, a directory or an unreadable file gives Err and keeps the
-// cursor, so the read is tried again.
+// kept. A FIFO, a directory, an unreadable file or a file of the database
+// at databasePath (RegularFile) gives Err and keeps the cursor, so the read
+// is tried again.
 LogChunk ReadLogChunk(const std::string& path, const LogCursor& cursor, std::int64_t byteLimit,
-                      std::int64_t lineLimit);
+                      std::int64_t lineLimit, const std::string& databasePath = {});
 
 }  // namespace orvik::monitor

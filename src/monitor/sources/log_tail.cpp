@@ -29,9 +29,10 @@ std::vector<std::string> shownLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_t lineLimit) {
+LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_t lineLimit,
+                    const std::string& databasePath) {
   LogTail tail;
-  const RegularFile file(path);
+  const RegularFile file(path, databasePath);
   if (!file.ok()) {
     // A job without a log (or with the empty path) simply has no lines.
     if (!file.missing()) tail.Err = Error(file.reason());
@@ -83,9 +84,10 @@ std::vector<std::string> combineTails(const std::vector<std::string>& out,
 }
 
 JobLogs ReadJobLogs(const std::string& stdoutPath, const std::string& stderrPath,
-                    std::int64_t byteLimit, std::int64_t lineLimit) {
-  const LogTail out = ReadLogTail(stdoutPath, byteLimit, lineLimit);
-  const LogTail err = ReadLogTail(stderrPath, byteLimit, lineLimit);
+                    std::int64_t byteLimit, std::int64_t lineLimit,
+                    const std::string& databasePath) {
+  const LogTail out = ReadLogTail(stdoutPath, byteLimit, lineLimit, databasePath);
+  const LogTail err = ReadLogTail(stderrPath, byteLimit, lineLimit, databasePath);
   JobLogs logs;
   if (out.Err) logs.Err = "stdout: " + out.Err->message();
   if (err.Err) {

@@ -20,8 +20,10 @@ struct LogTail {
 
 // The last lines (at most lineLimit) within the last byteLimit bytes of the
 // file, read with one positioned read. A missing file (or the empty path)
-// gives no lines and no error.
-LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_t lineLimit);
+// gives no lines and no error; a file of the database at databasePath is
+// not opened (RegularFile) and gives an error.
+LogTail ReadLogTail(const std::string& path, std::int64_t byteLimit, std::int64_t lineLimit,
+                    const std::string& databasePath = {});
 
 // Both tails as one list: unprefixed when one of them is empty, otherwise
 // the stdout lines marked "[stdout] " followed by the stderr lines marked
@@ -32,6 +34,7 @@ std::vector<std::string> combineTails(const std::vector<std::string>& out,
 // The combined tails of a job's two logs (paths already resolved against the
 // state home); JobLogs is declared with the data-access interface.
 JobLogs ReadJobLogs(const std::string& stdoutPath, const std::string& stderrPath,
-                    std::int64_t byteLimit, std::int64_t lineLimit);
+                    std::int64_t byteLimit, std::int64_t lineLimit,
+                    const std::string& databasePath = {});
 
 }  // namespace orvik::monitor

@@ -106,9 +106,9 @@ std::optional<Event> parseJSONL(std::string_view line) {
 }
 
 std::vector<Event> readJSONLTail(const std::string& path, std::int64_t lastSeq,
-                                 std::int64_t& malformed) {
+                                 std::int64_t& malformed, const std::string& databasePath) {
   std::vector<Event> out;
-  const RegularFile file(path);
+  const RegularFile file(path, databasePath);
   if (!file.ok()) return out;
 
   const std::int64_t start = std::max<std::int64_t>(0, file.size() - jsonlTailBytes);
@@ -168,7 +168,7 @@ void loadEventsJSONL(const Config& cfg, const RefreshRequest& req, RefreshResult
     const std::string path = JoinPath(cfg.EventsDir, id + std::string(mirrorSuffix));
     auto seqIt = req.LastSeq.find(id);
     const std::int64_t lastSeq = seqIt == req.LastSeq.end() ? 0 : seqIt->second;
-    std::vector<Event> events = readJSONLTail(path, lastSeq, malformed);
+    std::vector<Event> events = readJSONLTail(path, lastSeq, malformed, cfg.DBPath);
     if (!events.empty()) store.Ingest(id, std::move(events), cfg.SeriesCap, cfg.EventLimit);
   }
   mergeStoreIntoResult(std::move(store), req, res);

@@ -33,9 +33,10 @@ void loadEventsJSONL(const Config& cfg, const RefreshRequest& req, RefreshResult
 
 // The events after lastSeq among the last 256 KiB of the file, in file
 // order. Malformed lines add to malformed while it is below 5. A missing or
-// unreadable file gives no events.
+// unreadable file, or a file of the database at databasePath (RegularFile),
+// gives no events.
 std::vector<Event> readJSONLTail(const std::string& path, std::int64_t lastSeq,
-                                 std::int64_t& malformed);
+                                 std::int64_t& malformed, const std::string& databasePath = {});
 
 // One mirror line as an event, or nullopt when it is malformed.
 std::optional<Event> parseJSONL(std::string_view line);

@@ -1,6 +1,10 @@
 #include "monitor/sources/querier.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -42,6 +46,12 @@ Event readEvent(ColumnReader& col, JSONDecoder& decoder) {
     CapDataTexts(ev.Data);
   }
   return ev;
+}
+
+// Whether permission to read path is missing (on the file or on a
+// directory above it).
+bool unreadable(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 void markFailure(const Status& s, RefreshResult& res) {
@@ -87,9 +97,10 @@ Result<std::shared_ptr<ReadOnlyDB>> Querier::open(Deadline deadline) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (closed_) return Error(CanceledText, ErrorKind::Busy);
-    // A job database deleted or replaced since it was opened is opened
-    // afresh, as a new run would.
-    if (db_ && !db_->StillNames(cfg_.DBPath)) db_.reset();
+    // A job database deleted, replaced or written in place since it was
+    // opened, or whose -wal or -shm was, is opened afresh, as a new run
+    // would.
+    if (db_ && !db_->StillReads(cfg_.DBPath)) db_.reset();
     if (db_) {
       active_ = db_;
       return db_;
@@ -193,14 +204,14 @@ RefreshResult Querier::Refresh(Deadline deadline, const RefreshRequest& req) {
 
 JobLogs Querier::ReadLogs(const std::string& stdoutPath, const std::string& stderrPath,
                           std::int64_t byteLimit, std::int64_t lineLimit) {
-  return ReadJobLogs(stdoutPath, stderrPath, byteLimit, lineLimit);
+  return ReadJobLogs(stdoutPath, stderrPath, byteLimit, lineLimit, cfg_.DBPath);
 }
 
 FollowedLogs Querier::FollowLogs(const std::string& stdoutPath, const std::string& stderrPath,
                                  const LogCursor& out, const LogCursor& err, std::int64_t byteLimit,
                                  std::int64_t lineLimit) {
-  return {ReadLogChunk(stdoutPath, out, byteLimit, lineLimit),
-          ReadLogChunk(stderrPath, err, byteLimit, lineLimit)};
+  return {ReadLogChunk(stdoutPath, out, byteLimit, lineLimit, cfg_.DBPath),
+          ReadLogChunk(stderrPath, err, byteLimit, lineLimit, cfg_.DBPath)};
 }
 
 RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
@@ -213,6 +224,9 @@ RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
     }
     res.Fallback = true;
     res.Mode = "fallback";
+    // The jobs the model keeps came from a database this process may no
+    // longer read: shown stale, never as current.
+    if (!req.KnownJobs.empty() && unreadable(cfg_.DBPath)) res.Stale = true;
     listMirrors(req, res);
     if (!req.Targets.empty()) loadEventsJSONL(cfg_, req, res);
     return res;

@@ -9,10 +9,30 @@
 
 namespace orvik::monitor {
 
-RegularFile::RegularFile(const std::string& path) {
+namespace {
+
+bool namesDatabaseFile(const struct stat& named, const std::string& databasePath) {
+  if (databasePath.empty()) return false;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    if (::stat((databasePath + suffix).c_str(), &st) == 0 && st.st_dev == named.st_dev &&
+        st.st_ino == named.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+RegularFile::RegularFile(const std::string& path, const std::string& databasePath) {
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0) {
     err_ = errno;
+    return;
+  }
+  if (namesDatabaseFile(named, databasePath)) {
+    database_ = true;
     return;
   }
   if (S_ISDIR(named.st_mode)) {
@@ -64,6 +84,7 @@ int RegularFile::readFrom(std::int64_t start, std::string& out) const {
 
 std::string RegularFile::reason() const {
   if (fd_ >= 0) return {};
+  if (database_) return DatabaseFileText;
   if (err_ == 0) return "not a regular file";
   return std::error_code(err_, std::generic_category()).message();
 }

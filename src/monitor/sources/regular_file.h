@@ -14,9 +14,16 @@
 
 namespace orvik::monitor {
 
+inline constexpr const char* DatabaseFileText = "a file of the job database, not read";
+
 class RegularFile {
  public:
-  explicit RegularFile(const std::string& path);
+  // With databasePath, a path that names that SQLite database or its
+  // "-wal" or "-shm" file (same device and inode, through any link) is
+  // refused unopened: closing a descriptor of a file releases every POSIX
+  // lock this process holds on it, and the database's reader relies on its
+  // locks.
+  explicit RegularFile(const std::string& path, const std::string& databasePath = {});
   ~RegularFile();
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
@@ -36,13 +43,14 @@ class RegularFile {
 
   // Nothing exists at the path (or the path is empty).
   bool missing() const { return err_ == ENOENT; }
-  // Why the file was not opened: the system's reason, or "not a regular
-  // file" for a FIFO, socket or device.
+  // Why the file was not opened: the system's reason, "not a regular file"
+  // for a FIFO, socket or device, or DatabaseFileText.
   std::string reason() const;
 
  private:
   int fd_ = -1;
-  int err_ = 0;  // an errno value; 0 with no descriptor means not regular
+  int err_ = 0;            // an errno value; 0 with no descriptor means not regular
+  bool database_ = false;  // refused as a file of the database
   std::int64_t size_ = 0;
   std::uint64_t dev_ = 0;
   std::uint64_t ino_ = 0;

@@ -3,6 +3,8 @@
 // commits an immutable read cannot see, and stored values that read like
 // lock errors. Each pass must stay bounded and say what it missed.
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "monitor/sources/remote_reader.h"
 #include "monitor/sources/remote_shadows.h"
 #include "pass_helpers.h"
+#include "support/unprivileged.h"
 
 namespace orvik::monitor {
 namespace {
@@ -29,6 +32,7 @@ using testing_ids::ample;
 using testing_ids::eventIDs;
 using testing_ids::ids;
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -271,6 +275,41 @@ TEST(IsBusyKindTest, TheKindDecidesBeforeTheText) {
   }
   // Wrapping keeps the kind.
   EXPECT_FALSE(isBusy(Error::Wrap("jobs", Error("locked", ErrorKind::Data))));
+}
+
+// A home the monitor may no longer read (its mode changed under a monitor
+// that does not run as root): the jobs it keeps from the last read are
+// shown stale, not as current, until the home can be read again.
+TEST(HostileHomeTest, JobsOfAHomeNoLongerReadableAreStale) {
+  for (JournalMode mode : {JournalMode::Rollback, JournalMode::WAL}) {
+    SCOPED_TRACE(mode == JournalMode::WAL ? "WAL" : "rollback");
+    testing::TempDir dir;
+    StateHome home(dir.path());
+    ORVIK_ASSERT_OK(home.CreateJobsDB(mode));
+    ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("j1", "running")));
+    Querier q(home.config());
+    RefreshRequest req;
+    const RefreshResult first = q.Refresh(ample(), req);
+    ASSERT_EQ(ids(first.Jobs), std::vector<std::string>{"j1"});
+    req.KnownJobs = first.Jobs;
+
+    fs::permissions(home.home(), fs::perms::none);
+    RefreshResult locked;
+    {
+      testing::Unprivileged user;
+      ASSERT_TRUE(user.ok());
+      locked = q.Refresh(ample(), req);
+    }
+    fs::permissions(home.home(), fs::perms::owner_all);
+    EXPECT_TRUE(locked.Fallback);
+    EXPECT_TRUE(locked.Stale);
+    EXPECT_FALSE(locked.JobsOK);
+
+    const RefreshResult again = q.Refresh(ample(), req);
+    EXPECT_FALSE(again.Stale);
+    EXPECT_FALSE(again.Fallback);
+    EXPECT_EQ(ids(again.Jobs), std::vector<std::string>{"j1"});
+  }
 }
 
 }  // namespace

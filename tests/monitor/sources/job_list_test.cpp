@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 #include <tuple>
@@ -70,6 +71,7 @@ std::vector<Keys> keysOf(const std::string& dbPath, const std::vector<std::strin
 
 struct Listed {
   std::vector<std::string> ids;
+  std::vector<JobSummary> jobs;
   std::int64_t skipped = 0;
   Choice choice = Choice::Kept;
 };
@@ -90,6 +92,7 @@ class Reader {
     });
     EXPECT_TRUE(s.ok()) << s.error().message();
     out.ids = ids(jobs);
+    out.jobs = std::move(jobs);
     out.choice = reader_.lastChoice();
     return out;
   }
@@ -445,6 +448,73 @@ TEST(JobListTest, ValuesAtTheSizeLimit) {
     }
     EXPECT_EQ(jobs[1].Command, *before.command);
     EXPECT_EQ(jobs[2].Command, *after.command);
+  }
+}
+
+// A row that holds a value too large to load is kept between reads while
+// none of its pages is written, not while it merely looks the same: an edit
+// that keeps every type, size and key (the service renames a job, retags
+// it, rewrites its run record) shows on the next read, whether it rewrote
+// the row's own page or an overflow page after the large value.
+TEST(JobListTest, SameSizeEditsOfARowWithAnOversizedValueShow) {
+  struct Case {
+    std::string name;
+    std::string set;  // the edit, as the SET clause of an UPDATE of the row
+    std::function<std::string(const JobSummary&)> field;
+    std::string before;
+    std::string after;
+  };
+  const auto tags = [](const JobSummary& j) { return j.Tags.empty() ? "" : j.Tags.front(); };
+  const std::vector<Case> cases = {
+      {"name", "name = 'z00004'", [](const JobSummary& j) { return j.Name; }, "n00004", "z00004"},
+      {"tags", "tags_json = '[\"bb\"]'", tags, "aa", "bb"},
+      {"ended_at", "ended_at = '2024-01-01T10:09:00Z'",
+       [](const JobSummary& j) { return j.EndedAt; }, "2024-01-01T10:08:00Z",
+       "2024-01-01T10:09:00Z"},
+      // Stored after the large value: on its last overflow page.
+      {"run record", "run_json = '{\"step\":2}'", [](const JobSummary& j) { return j.RunJSON; },
+       "{\"step\":1}", "{\"step\":2}"},
+      {"start of the large value", "notes = 'Z' || substr(notes, 2)",
+       [](const JobSummary& j) { return j.Notes.substr(0, 2); }, "00", "Z0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    StateHome home(dir.path());
+    ORVIK_ASSERT_OK(home.CreateJobsDB(testing::JournalMode::WAL));
+    JobRow big = testing::MakeJob("n00004", "running");
+    big.name = "n00004";
+    big.tags_json = "[\"aa\"]";
+    big.ended_at = "2024-01-01T10:08:00Z";
+    big.run_json = "{\"step\":1}";
+    ORVIK_ASSERT_OK(home.AddJobs({testing::MakeJob("small", "running"), big}));
+    ORVIK_ASSERT_OK(
+        home.ExecJobsDB("UPDATE jobs SET notes = " +
+                        sizedValue(static_cast<std::int64_t>(kMaxDocumentBytes) * 2, false, false) +
+                        " WHERE job_id = 'n00004'"));
+    SQLite::Database writer(home.dbPath(), SQLite::OPEN_READWRITE);
+    writer.exec("PRAGMA wal_autocheckpoint = 0");
+    writer.exec("SELECT count(*) FROM jobs");
+    Reader reader(home.dbPath());
+    const auto t0 = JobListReader::Clock::now();
+    const auto bigJob = [](const Listed& l) {
+      for (const JobSummary& j : l.jobs) {
+        if (j.JobID == "n00004") return j;
+      }
+      ADD_FAILURE() << "n00004 not listed";
+      return JobSummary{};
+    };
+    EXPECT_EQ(c.field(bigJob(reader.read(10, t0))), c.before);
+    // Commits that leave the row alone keep it.
+    writer.exec("UPDATE jobs SET name = 'other' WHERE job_id = 'small'");
+    EXPECT_EQ(c.field(bigJob(reader.read(10, t0))), c.before);
+
+    writer.exec("UPDATE jobs SET " + c.set + " WHERE job_id = 'n00004'");
+    ASSERT_EQ(writer.getChanges(), 1);
+    EXPECT_EQ(c.field(bigJob(reader.read(10, t0))), c.after);
+    // And the next commit elsewhere keeps the new row.
+    writer.exec("UPDATE jobs SET name = 'again' WHERE job_id = 'small'");
+    EXPECT_EQ(c.field(bigJob(reader.read(10, t0))), c.after);
   }
 }
 
