@@ -33,6 +33,7 @@ void togglePinSelected(Model& m);
 // Open or close the event pane and the slowest-runs pane.
 void toggleEvents(Model& m);
 void toggleSlowest(Model& m);
+void toggleHealth(Model& m);
 
 // Returns every chart to its automatic window, without crosshairs.
 void resetLiveTail(Model& m);
@@ -135,6 +136,7 @@ const std::vector<keyBinding>& keyBindings() {
       {{"n"}, "n / N", "next/previous match", dashboard, act<nextMatch>},
       {{"N"}, "", "", dashboard, act<previousMatch>},
       {{"z"}, "z", "focused chart alone", dashboard, act<toggleZoom>},
+      {{"h"}, "h", "job health column", dashboard, act<toggleHealth>},
   };
   return table;
 }
@@ -270,6 +272,10 @@ void toggleSlowest(Model& m) {
     m.logLoading = false;
   }
   m.lowerScroll = 0;
+}
+
+void toggleHealth(Model& m) {
+  m.showHealth = !m.showHealth;
 }
 
 void resetLiveTail(Model& m) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json/value.h"
+#include "monitor/records/job_live.h"
 #include "monitor/records/point_stamp.h"
 
 namespace orvik::monitor {
@@ -51,6 +52,9 @@ struct JobSummary {
   // two; read (one stat each, no read) only for running jobs of the job
   // database, with RecentEventTimes.
   std::optional<std::chrono::system_clock::time_point> LogWrittenAt;
+  // What the job's newest events say; read only for running jobs of the job
+  // database, empty otherwise.
+  LiveRef Live;
 
   friend bool operator==(const JobSummary&, const JobSummary&) = default;
 };
