@@ -107,9 +107,14 @@ void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
   }
   bool failed = false;
   for (JobSummary& job : jobs) {
-    if (job.Shadow || job.Status != "running") continue;
-    Kept& k = kept_[job.JobID];
-    k.pass = pass_;
+    if (job.Shadow) continue;
+    const bool running = job.Status == "running";
+    // A job that stopped since the last pass is read one last time: what
+    // it wrote as it ended (its final progress, say) is what it keeps.
+    const auto found = running ? kept_.end() : kept_.find(job.JobID);
+    if (!running && found == kept_.end()) continue;
+    Kept& k = running ? kept_[job.JobID] : found->second;
+    if (running) k.pass = pass_;
     if (!failed) {
       try {
         readJob(db, job.JobID, k);
@@ -121,7 +126,7 @@ void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
     job.Live = k.live;
   }
   // A job that left the list or stopped running is read afresh if it
-  // comes back.
+  // comes back (or runs again).
   std::erase_if(kept_, [this](const auto& entry) { return entry.second.pass != pass_; });
 }
 

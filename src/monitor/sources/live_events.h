@@ -41,7 +41,8 @@ class LiveReader {
   explicit LiveReader(LiveOptions options = {}) : options_(std::move(options)) {}
 
   // Sets Live of every running job of the database in jobs (remote shadows
-  // are left alone). Must run inside a run of db, in the job query's
+  // are left alone), and of a job that stopped running since the last pass,
+  // read one last time. Must run inside a run of db, in the job query's
   // snapshot. A read that fails leaves the jobs not reached with what the
   // last pass read of them: these values only decorate the list.
   void Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs);

@@ -178,7 +178,10 @@ std::string renderZoom(const Model& m, const layout& l) {
   const std::string footer =
       fmt::format("metric {}/{} · z or esc: back", cr.metric + 1, m.metrics.size());
   std::string body = drawChart(m, cr, plan, footer);
-  if (!l.zoomTable.empty()) body += "\n" + zoomTable(m, plan, l.zoomTable);
+  if (!l.zoomTable.empty()) {
+    body += '\n';
+    body += zoomTable(m, plan, l.zoomTable);
+  }
   return padToHeight(body, l.body.h);
 }
 

@@ -137,10 +137,18 @@ TEST_F(LiveEventsTest, ReadsOnlyWhatWasWrittenSinceTheLastPass) {
   EXPECT_EQ(second["b"].Live.get(), first["b"].Live.get()) << "the same record, not a new one";
   EXPECT_EQ(second["a"].Live->Percent, (LiveValue{20, 2}));
 
-  // A job that stops running is forgotten, and read afresh when it is back.
-  pass(reader, {{"a", "running"}, {"b", "completed"}});
+  // A job that stops running is read one last time (what it wrote as it
+  // ended), then forgotten, and read afresh when it runs again.
+  ORVIK_ASSERT_OK(home.AddEvents({testing::MakeEvent("b", 2, "log", "{}")}));
+  ORVIK_ASSERT_OK(
+      home.ExecJobsDB("UPDATE events SET data_json = '{\"percent\":77}' "
+                      "WHERE job_id = 'b' AND seq = 1"));
+  auto ended = pass(reader, {{"a", "running"}, {"b", "completed"}});
+  ASSERT_TRUE(ended["b"].Live);
+  EXPECT_EQ(ended["b"].Live->Percent, (LiveValue{50, 1})) << "only rows after the last read";
+  EXPECT_FALSE(pass(reader, {{"a", "running"}, {"b", "completed"}})["b"].Live);
   auto back = pass(reader, {{"a", "running"}, {"b", "running"}});
-  EXPECT_EQ(back["b"].Live->Percent, (LiveValue{99, 1}));
+  EXPECT_EQ(back["b"].Live->Percent, (LiveValue{77, 1}));
 }
 
 TEST_F(LiveEventsTest, ProgressBelowTheNewestRowsIsLookedForWithinABound) {
