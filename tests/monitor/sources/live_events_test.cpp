@@ -94,7 +94,8 @@ TEST_F(LiveEventsTest, NewestValuesOfEveryRunningJob) {
     std::optional<double> current, total, step, rate;
   };
   const std::vector<Want> table = {
-      {"prog", LiveValue{90, 3}, 90, 100, std::nullopt, std::nullopt},
+      // No "_step": the pace of "current", 80 in 2 s.
+      {"prog", LiveValue{90, 3}, 90, 100, std::nullopt, 40},
       {"pct", LiveValue{42.5, 1}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       // 100 steps in 20 s.
       {"fit", std::nullopt, std::nullopt, std::nullopt, 200, 5},
@@ -115,6 +116,7 @@ TEST_F(LiveEventsTest, NewestValuesOfEveryRunningJob) {
   EXPECT_EQ(*fit.metric("acc"), (LiveValue{0.1, 1}));
   EXPECT_EQ(fit.metric("stage"), nullptr);
   EXPECT_EQ(fit.MetricAt, fixtureTime(20));
+  EXPECT_EQ(jobs["prog"].Live->DoneAt, fixtureTime(3) + 250ms) << "10 left at 40 a second";
   EXPECT_FALSE(jobs["done"].Live) << "only running jobs are read";
   EXPECT_FALSE(jobs["quiet"].Live) << "no events";
 }

@@ -100,8 +100,9 @@ TEST(HealthFacts, PinnedRowsCarryTheFactsInShort) {
   Model m = healthModel({job("sel"), healthy("p")});
   m.pinned["p"] = true;
   const std::vector<std::string> rows = innerRows(renderMetrics(m, rect{0, 0, 50, 8}));
-  ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(trimRight(stripSGR(rows[2])), "P train 2.5/s eta 4m10s age 0m03s");
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(trimRight(stripSGR(rows[2])), "") << "the pinned rows' gap";
+  EXPECT_EQ(trimRight(stripSGR(rows[3])), "P train 2.5/s eta 4m10s age 0m03s");
 }
 
 TEST(HealthFacts, HealthColumnOnTheFactsRowWhileOn) {
@@ -112,7 +113,7 @@ TEST(HealthFacts, HealthColumnOnTheFactsRowWhileOn) {
   const std::vector<std::string> on = jobBlock(m, 0, 48);
   EXPECT_EQ(on[0], off[0]);
   EXPECT_EQ(on[1], off[1]);
-  EXPECT_EQ(stripSGR(on[2]), "  evt 12 · 2.5/s eta 4m10s age 0m03s           ");
+  EXPECT_EQ(stripSGR(on[2]), "  evt 12 · 2.5/s eta 4m10s age 0m03s            ");
   EXPECT_EQ(jobBlock(m, 1, 48), jobBlock(healthModel({healthy("a"), job("b")}), 1, 48))
       << "a job without facts keeps its row";
   EXPECT_EQ(stripSGR(jobBlock(m, 0, 24)[2]), "  evt 12 · 2.5/s eta 4m1") << "cut to the width";

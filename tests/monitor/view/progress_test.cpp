@@ -72,7 +72,7 @@ TEST(JobProgress, AJobNotSelectedShowsItsLiveProgress) {
   // progress reached 90 since.
   Model m = withJobs({job("alpha"), withLive(job("beta"), LiveValue{90, 40})}, 0);
   addPoint(m, "beta", progressMetric, 20, 50);
-  EXPECT_EQ(stripSGR(jobBlock(m, 1, 30)[1]), "  ██████████████████████░░ 90%");
+  EXPECT_EQ(stripSGR(jobBlock(m, 1, 30)[1]), "  █████████████████████░░ 90% ");
 }
 
 TEST(JobProgress, AttentionCountsEveryRunningJobBelowDone) {
