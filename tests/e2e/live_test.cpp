@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/monitor_harness.h"
@@ -121,6 +122,7 @@ TEST(E2ELive, TheSelectionStaysOnItsJobWhileTheListReorders) {
 // the attention figure from the first frame, and current as it moves.
 TEST(E2ELive, AJobNotSelectedShowsItsNewProgress) {
   orvik::testing::TempDir dir("orvik-e2e");
+  std::filesystem::create_directories(dir.Join("home"));
   orvik::testing::StateHome home(dir.Join("home"));
   ASSERT_TRUE(home.CreateJobsDB().ok());
   ASSERT_TRUE(home.AddJobs({orvik::testing::MakeJob("alpha", "running"),
@@ -153,7 +155,8 @@ TEST(E2ELive, AJobNotSelectedShowsItsNewProgress) {
                                                         R"({"current":91,"total":100})")})
                   .ok());
   ASSERT_TRUE(tm->WaitUntil(first + " at 91 %", [](const Screen& s) {
-    for (const std::string& row : JobRows(s)) {
+    // The bar rows of the jobs panel, not only its name rows.
+    for (const std::string& row : PaneLines(s, "Jobs")) {
       if (row.find("91%") != std::string::npos) return true;
     }
     return false;
