@@ -53,7 +53,8 @@ struct JobSummary {
   // database, with RecentEventTimes.
   std::optional<std::chrono::system_clock::time_point> LogWrittenAt;
   // What the job's newest events say; read only for running jobs of the job
-  // database, empty otherwise.
+  // database (once more as one stops, which the model then keeps), empty
+  // otherwise.
   LiveRef Live;
 
   friend bool operator==(const JobSummary&, const JobSummary&) = default;
