@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "bench_homes.h"
+#include "dashboard_tick.h"
 #include "follow_home.h"
 #include "model_builder.h"
 #include "monitor/model/commands.h"
@@ -25,28 +26,6 @@ namespace {
 
 // 10 MB a second is 2.5 MB between two passes of a running job.
 constexpr std::int64_t grownPerPass = (10 << 20) / 4;
-
-// Runs the command's tasks on this thread and feeds their messages back in,
-// as the runtime would; the timer is left alone.
-void deliver(monitor::Model& m, const monitor::Cmd& cmd) {
-  if (cmd.kind() == monitor::Cmd::Kind::Task) {
-    if (std::optional<monitor::Msg> msg = cmd.RunNow()) {
-      auto [next, more] = monitor::Update(std::move(m), std::move(*msg));
-      m = std::move(next);
-      deliver(m, more);
-    }
-    return;
-  }
-  for (const monitor::Cmd& child : cmd.children()) deliver(m, child);
-}
-
-// One tick of the dashboard: the pass, its follow read if any, and a frame.
-void tick(monitor::Model& m) {
-  auto [next, cmd] = monitor::Update(std::move(m), monitor::Msg(monitor::tickMsg{}));
-  m = std::move(next);
-  deliver(m, cmd);
-  benchmark::DoNotOptimize(monitor::View(m));
-}
 
 void followGrowingLog(benchmark::State& state) {
   const std::string home = DataDir() + "/follow-10MBps";

@@ -24,15 +24,25 @@ inline double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+inline void nothing() {}
+
 // Reports the counters "ratio" (median of a ÷ b), "a_ms" and "b_ms" (medians).
-template <class A, class B>
-void RunPaired(benchmark::State& state, A&& a, B&& b) {
+// beforeA and beforeB run untimed right before their side, to prepare what
+// it reads.
+template <class A, class B, class BeforeA = void (*)(), class BeforeB = void (*)()>
+void RunPaired(benchmark::State& state, A&& a, B&& b, BeforeA&& beforeA = nothing,
+               BeforeB&& beforeB = nothing) {
   std::vector<double> ta, tb, ratios;
   bool aFirst = true;
   for (auto _ : state) {
     double da = 0, db = 0;
     for (int k = 0; k < 2; ++k) {
       const bool runA = (k == 0) == aFirst;
+      if (runA) {
+        beforeA();
+      } else {
+        beforeB();
+      }
       const double t0 = threadCPUNanos();
       if (runA) {
         a();

@@ -150,6 +150,10 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   // frame.
   out.push_back(atMost("tick following a log at 10 MB/s ÷ idle tick",
                        counter(r, followGrowingLog, "ratio"), "×", 2));
+  // Every running job's newest events are read on every pass, at the cost
+  // of what each wrote since the last: a hundred cost at most twice one.
+  out.push_back(atMost("tick, 100 running jobs at 20 events/s ÷ 1 such job",
+                       counter(r, manyRunningJobs, "ratio"), "×", 2));
   // The frame budget: at most 3 × the 200-point frame.
   out.push_back(atMost("frame searching 10 000 log lines ÷ 200-point frame",
                        counter(r, searchFrame, "ratio"), "×", 3));

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/monitor_harness.h"
 #include "e2e/panels.h"
+#include "fixtures/state_home.h"
 
 namespace orvik::e2e {
 namespace {
@@ -114,6 +116,52 @@ TEST(E2ELive, TheSelectionStaysOnItsJobWhileTheListReorders) {
 
   tm.reset();
   EXPECT_EQ(service->Stop(), 0) << service->Log();
+}
+
+// The progress of a running job nobody is looking at: in the jobs list and
+// the attention figure from the first frame, and current as it moves.
+TEST(E2ELive, AJobNotSelectedShowsItsNewProgress) {
+  orvik::testing::TempDir dir("orvik-e2e");
+  std::filesystem::create_directories(dir.Join("home"));
+  orvik::testing::StateHome home(dir.Join("home"));
+  ASSERT_TRUE(home.CreateJobsDB().ok());
+  ASSERT_TRUE(home.AddJobs({orvik::testing::MakeJob("alpha", "running"),
+                            orvik::testing::MakeJob("beta", "running"),
+                            orvik::testing::MakeJob("gone", "failed")})
+                  .ok());
+  ASSERT_TRUE(
+      home.AddEvents(
+              {orvik::testing::MakeEvent("alpha", 1, "progress", R"({"current":14,"total":100})"),
+               orvik::testing::MakeEvent("beta", 1, "progress", R"({"current":36,"total":100})")})
+          .ok());
+
+  auto tm = StartMonitor(home.home(), 120, 40);
+  ASSERT_TRUE(tm);
+  // Both running jobs below 100 % and the failed one, before any selection
+  // has fetched a second job's events.
+  ASSERT_TRUE(tm->WaitUntil("both bars and the attention figure", [](const Screen& s) {
+    return s.Contains("14%") && s.Contains("36%") && SelectedID(s);
+  }));
+  EXPECT_TRUE(tm->last().Contains("attention 3")) << tm->last().text();
+
+  // Select the other running job, so that the first one is left behind.
+  const std::string first = *SelectedID(tm->last());
+  const std::string other = first == "alpha" ? "beta" : "alpha";
+  ASSERT_TRUE(tm->Type("j"));
+  ASSERT_TRUE(tm->WaitUntil("the other job selected",
+                            [&](const Screen& s) { return SelectedID(s) == other; }));
+
+  ASSERT_TRUE(home.AddEvents({orvik::testing::MakeEvent(first, 2, "progress",
+                                                        R"({"current":91,"total":100})")})
+                  .ok());
+  ASSERT_TRUE(tm->WaitUntil(first + " at 91 %", [](const Screen& s) {
+    // The bar rows of the jobs panel, not only its name rows.
+    for (const std::string& row : PaneLines(s, "Jobs")) {
+      if (row.find("91%") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(SelectedID(tm->last()), other);
 }
 
 }  // namespace

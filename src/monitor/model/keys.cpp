@@ -34,6 +34,7 @@ void togglePinSelected(Model& m);
 // Open or close the event pane and the slowest-runs pane.
 void toggleEvents(Model& m);
 void toggleSlowest(Model& m);
+void toggleHealth(Model& m);
 
 // Returns every chart to its automatic window, without crosshairs.
 void resetLiveTail(Model& m);
@@ -137,6 +138,7 @@ const std::vector<keyBinding>& keyBindings() {
       {{"N"}, "", "", dashboard, act<previousMatch>},
       {{"z"}, "z", "focused chart alone", dashboard, act<toggleZoom>},
       {{"w"}, "w", "newest warnings", dashboard, act<toggleWarnings>},
+      {{"h"}, "h", "job health column", dashboard, act<toggleHealth>},
   };
   return table;
 }
@@ -275,6 +277,10 @@ void toggleSlowest(Model& m) {
     m.logLoading = false;
   }
   m.lowerScroll = 0;
+}
+
+void toggleHealth(Model& m) {
+  m.showHealth = !m.showHealth;
 }
 
 void resetLiveTail(Model& m) {

@@ -76,6 +76,8 @@ struct Model {
   bool showEvents = true;
   bool showLogs = false;
   bool showSlowest = false;
+  // The jobs list shows each running job's pace, ETA and newest metric's age.
+  bool showHealth = false;
   bool logLoading = false;
   std::vector<std::string> logTail;
   std::string logTailJob;

@@ -217,9 +217,28 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   return {std::move(m), std::move(next)};
 }
 
+namespace {
+
+// A job that stopped running is no longer read live; what its newest events
+// said when it stopped stays its latest word, rather than a series that
+// stopped where it was last fetched.
+void keepFinalLive(const Model& m, std::vector<JobSummary>& jobs) {
+  for (JobSummary& job : jobs) {
+    if (job.Live || job.Shadow || job.Status == "running") continue;
+    const auto it = m.jobByID.find(job.JobID);
+    if (it == m.jobByID.end() || it->second < 0 || it->second >= static_cast<int>(m.jobs.size())) {
+      continue;
+    }
+    job.Live = m.jobs[static_cast<std::size_t>(it->second)].Live;
+  }
+}
+
+}  // namespace
+
 void setJobs(Model& m, std::vector<JobSummary> jobs) {
   const std::string chosen = chosenJob(m);
   const int shownAt = shownPosition(m);
+  keepFinalLive(m, jobs);
   m.jobs = std::move(jobs);
   m.jobByID.clear();
   for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);

@@ -76,6 +76,13 @@ bool isWhiteSpace(char32_t r) {
 
 }  // namespace
 
+const LiveValue* JobLive::metric(const std::string& name) const {
+  const auto it =
+      std::lower_bound(Metrics.begin(), Metrics.end(), name,
+                       [](const auto& entry, const std::string& n) { return entry.first < n; });
+  return it == Metrics.end() || it->first != name ? nullptr : &it->second;
+}
+
 std::string DisplayName(const JobSummary& job) {
   const std::string_view name = job.Name;
   std::size_t b = name.size();  // start of the first non-space character

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json/value.h"
+#include "monitor/records/job_live.h"
 #include "monitor/records/point_stamp.h"
 #include "monitor/records/warning.h"
 
@@ -52,6 +53,10 @@ struct JobSummary {
   // two; read (one stat each, no read) only for running jobs of the job
   // database, with RecentEventTimes.
   std::optional<std::chrono::system_clock::time_point> LogWrittenAt;
+  // What the job's newest events say; read only for running jobs of the job
+  // database (once more as one stops, which the model then keeps), empty
+  // otherwise.
+  LiveRef Live;
 
   friend bool operator==(const JobSummary&, const JobSummary&) = default;
 };

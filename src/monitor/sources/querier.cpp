@@ -147,6 +147,8 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
       }
     }
     ReadRecentEventTimes(db, jobs);
+    std::lock_guard<std::mutex> lock(liveMu_);
+    live_.Read(db, jobs);
     return Status();
   });
   if (!s) return s;

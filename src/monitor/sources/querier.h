@@ -15,6 +15,7 @@
 #include "monitor/records/records.h"
 #include "monitor/sources/event_counts.h"
 #include "monitor/sources/job_list.h"
+#include "monitor/sources/live_events.h"
 #include "monitor/sources/remote_reader.h"
 #include "state/read_only_db.h"
 
@@ -90,6 +91,10 @@ class Querier final : public DataAccess {
   // Kept between passes; a pass holds countsMu_ while it counts.
   std::mutex countsMu_;
   EventCounter counts_;
+  // Kept between passes; a pass holds liveMu_ while it reads the newest
+  // events of the running jobs.
+  std::mutex liveMu_;
+  LiveReader live_;
 };
 
 std::shared_ptr<Querier> NewQuerier(const Config& cfg);

@@ -155,6 +155,23 @@ inline constexpr const char* eventsSQL =
     "data_json, " ORVIK_TEXT("", "source") ", " ORVIK_TEXT("", "created_at") " "
     "FROM events WHERE job_id = ? AND seq > ? ORDER BY seq ASC LIMIT ?";
 
+// The newest rows of a job above seq ?2, newest first, at most ?3: a
+// backward range over the (job_id, seq) index that is empty, one probe, while
+// the job writes nothing. Only metric and progress rows carry their stamp and
+// data, each capped as the readers cap them; every other row is a seq alone.
+#define ORVIK_IF_VALUES(expr) "CASE WHEN type IN ('metric', 'progress') THEN " expr " END"
+inline constexpr const char* liveEventsSQL =
+    "SELECT seq, CASE type WHEN 'metric' THEN 1 WHEN 'progress' THEN 2 ELSE 0 END, "
+    ORVIK_IF_VALUES("substr(created_at, 1, 64)") ", "
+    ORVIK_IF_VALUES("substr(data_json, 1, 65537)") " "
+    "FROM events WHERE job_id = ?1 AND seq > ?2 ORDER BY seq DESC LIMIT ?3";
+#undef ORVIK_IF_VALUES
+// The newest progress row of a job with seq in (?2, ?3): a backward range
+// over the index, as wide as the caller bounds it.
+inline constexpr const char* liveProgressSQL =
+    "SELECT seq, 2, substr(created_at, 1, 64), substr(data_json, 1, 65537) FROM events "
+    "WHERE job_id = ?1 AND seq > ?2 AND seq < ?3 AND type = 'progress' ORDER BY seq DESC LIMIT 1";
+
 #undef ORVIK_TEXT
 #undef ORVIK_DOCUMENT
 #undef ORVIK_JOB_ORDER

@@ -11,6 +11,7 @@
 #include "monitor/view/colors.h"
 #include "monitor/view/filtered_jobs_panel.h"
 #include "monitor/view/header.h"
+#include "monitor/view/health_facts.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
 #include "monitor/view/scroll_mark.h"
@@ -73,7 +74,12 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
     row2 = std::string(static_cast<std::size_t>(std::max(innerW, 0)), ' ');
   }
 
-  const std::string facts = factsLine(j);
+  std::string facts = factsLine(j);
+  if (m.showHealth) {
+    if (const HealthFacts health = healthFacts(j, nowOf(m)); health.any()) {
+      facts += " · " + healthShort(health);
+    }
+  }
   std::string row3 = fillLine("  " + truncate(facts, std::max(innerW - 2, 0)), innerW);
   const auto quiet = stalledFor(j, nowOf(m));
 

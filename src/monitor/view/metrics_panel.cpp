@@ -12,6 +12,8 @@
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
+#include "monitor/view/header.h"
+#include "monitor/view/health_facts.h"
 #include "monitor/view/pad_right.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
@@ -72,13 +74,6 @@ std::string resourceRow(const JsonObject& run) {
     }
   }
   return fmt::format("{:.0f} cpu{}", *cpus, gpu);
-}
-
-const std::vector<Point>* seriesOf(const Model& m, const std::string& jobID,
-                                   const std::string& metric) {
-  const auto it = m.points.find(SeriesKey{jobID, metric});
-  if (it == m.points.end() || it->second.empty()) return nullptr;
-  return &it->second.Points();
 }
 
 // Pinned ids still in the job list, in job-list order so that the rows keep
@@ -142,6 +137,9 @@ std::string renderMetrics(const Model& m, const rect& r) {
   std::string events = "events " + eventCountText(job);
   if (job.ExitCode) events += fmt::format(" · exit {}", *job.ExitCode);
   lines.push_back(fillLine(faint.Render(events), innerW));
+  if (const HealthFacts health = healthFacts(job, nowOf(m)); health.any()) {
+    lines.push_back(fillLine(faint.Render(truncate(healthLine(health), innerW)), innerW));
+  }
   if (!job.Notes.empty()) {
     const tui::Style grey = tui::Style().Foreground(borderColor());
     lines.push_back(fillLine(grey.Render(fitText("notes: " + job.Notes, innerW)), innerW));
@@ -162,9 +160,9 @@ std::string renderMetrics(const Model& m, const rect& r) {
   const tui::Style bold = tui::Style().Bold();
   for (const std::string& name : m.metrics) {
     if (lines.size() >= contentH) break;
-    const std::vector<Point>* series = seriesOf(m, job.JobID, name);
-    if (series == nullptr) continue;
-    const double y = series->back().Y;
+    const std::optional<double> latest = latestValue(m, job, name);
+    if (!latest) continue;
+    const double y = *latest;
     std::string row =
         padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(compactFmt(y));
     if (name == progressMetric) row += "  " + progressBar(y, std::max(r.w - 30, 0));
@@ -177,8 +175,11 @@ std::string renderMetrics(const Model& m, const rect& r) {
       if (lines.size() >= contentH) break;
       const JobSummary& p = m.jobs[static_cast<std::size_t>(idx)];
       std::string row = "P " + fitText(DisplayName(p), r.w - 10);
-      if (const std::vector<Point>* prog = seriesOf(m, p.JobID, progressMetric)) {
-        row += fmt::format(" {:3.0f}%", prog->back().Y);
+      if (const double pct = jobProgressPercent(m, p.JobID); pct >= 0) {
+        row += fmt::format(" {:3.0f}%", pct);
+      }
+      if (const HealthFacts health = healthFacts(p, nowOf(m)); health.any()) {
+        row += " " + healthShort(health);
       }
       lines.push_back(fillLine(faint.Render(row), innerW));
     }

@@ -1,6 +1,8 @@
 #pragma once
 // A job's reported progress, as the header, jobs and metrics panels read it.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "monitor/model/model.h"
@@ -10,8 +12,14 @@ namespace orvik::monitor {
 // The series every job's progress percentage is kept under.
 inline constexpr const char* progressMetric = "progress.percent";
 
-// The Y of the last point of the job's "progress.percent" series, or -1 when
-// it has none; any value >= 0 means the job reports progress.
+// The job's newest progress percentage: the Y of the last point of its
+// "progress.percent" series, or its live record's when that was written
+// later; -1 when it has neither. Any value >= 0 means the job reports
+// progress.
 double jobProgressPercent(const Model& m, std::string_view jobID);
+
+// The newest value of a job's metric, the same way: its series or its live
+// record, whichever was written later; nullopt when neither has one.
+std::optional<double> latestValue(const Model& m, const JobSummary& job, const std::string& metric);
 
 }  // namespace orvik::monitor

@@ -15,6 +15,8 @@
 #include "monitor/view/chart_title.h"
 #include "monitor/view/charts.h"
 #include "monitor/view/compact_fmt.h"
+#include "monitor/view/header.h"
+#include "monitor/view/health_facts.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
@@ -105,6 +107,25 @@ std::vector<std::string> columns(const std::vector<std::vector<std::string>>& ro
   return out;
 }
 
+// The pace, ETA and newest metric's age of each job, as three more columns,
+// only while some job of the table has one of them.
+void addHealthColumns(const Model& m, const std::vector<const drawJob*>& jobs,
+                      std::vector<std::vector<std::string>>& rows) {
+  std::vector<HealthFacts> facts;
+  bool any = false;
+  for (const drawJob* dj : jobs) {
+    facts.push_back(healthFacts(*dj->job, nowOf(m)));
+    any = any || facts.back().any();
+  }
+  if (!any) return;
+  rows[0].insert(rows[0].end(), {"rate", "eta", "metric age"});
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    const HealthFacts& f = facts[i];
+    rows[i + 1].insert(rows[i + 1].end(), {f.rate.value_or(noValue), f.eta.value_or(noValue),
+                                           f.age.value_or(noValue)});
+  }
+}
+
 std::string zoomTable(const Model& m, const chartPlan& p, const rect& r) {
   if (r.empty()) return "";
   const std::optional<xWindow>& w = p.window;
@@ -129,6 +150,7 @@ std::string zoomTable(const Model& m, const chartPlan& p, const rect& r) {
     jobs.push_back(&dj);
   }
 
+  addHealthColumns(m, jobs, rows);
   const std::vector<std::string> lines = columns(rows);
   const std::string selID = m.selectedJobID();
   std::vector<std::string> out;
@@ -156,7 +178,10 @@ std::string renderZoom(const Model& m, const layout& l) {
   const std::string footer =
       fmt::format("metric {}/{} · z or esc: back", cr.metric + 1, m.metrics.size());
   std::string body = drawChart(m, cr, plan, footer);
-  if (!l.zoomTable.empty()) body += "\n" + zoomTable(m, plan, l.zoomTable);
+  if (!l.zoomTable.empty()) {
+    body += '\n';
+    body += zoomTable(m, plan, l.zoomTable);
+  }
   return padToHeight(body, l.body.h);
 }
 

@@ -365,6 +365,32 @@ TEST(ApplyRefresh, RemoteLeftOutFollowsTheJobList) {
   EXPECT_EQ(m.remoteLeftOut, 0);
 }
 
+// A job that stops running is no longer read live: it keeps what its
+// newest events said when it stopped, until it leaves the list.
+TEST(ApplyRefresh, AJobThatStoppedKeepsItsFinalLiveRecord) {
+  JobLive final;
+  final.Percent = LiveValue{100, 42};
+  JobSummary running = job("a", "running");
+  running.Live = LiveRef(std::make_shared<const JobLive>(final));
+  Model m = modelWith({running, job("b", "running")});
+
+  RefreshResult ended;
+  ended.JobsOK = true;
+  ended.Jobs = {job("a", "completed"), job("b", "running")};
+  m = applyRefresh(m, ended).first;
+  ASSERT_TRUE(m.jobs[0].Live);
+  EXPECT_EQ(m.jobs[0].Live->Percent, (LiveValue{100, 42}));
+  EXPECT_FALSE(m.jobs[1].Live) << "a running job has only what the pass read";
+  m = applyRefresh(m, ended).first;
+  EXPECT_TRUE(m.jobs[0].Live) << "kept from pass to pass";
+
+  ended.Jobs = {job("b", "running")};
+  m = applyRefresh(m, ended).first;
+  ended.Jobs = {job("a", "completed"), job("b", "running")};
+  m = applyRefresh(m, ended).first;
+  EXPECT_FALSE(m.jobs[0].Live) << "gone once it left the list";
+}
+
 TEST(ApplyRefresh, KeepsTheNewestEventsAndPointsUpToTheCaps) {
   Model m = modelWith(jobsNamed({"a"}));
   m.events["a"] = eventRun("a", 1, 1000);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,27 @@ TEST(ZoomFrame, Golden100x30OnALogAxis) {
       "        ",
   };
   EXPECT_EQ(body, want);
+}
+
+TEST(ZoomFrame, TableGainsHealthColumnsWhereAJobHasFacts) {
+  Model m = handleKey(runs(160, 48), tui::KeyMsg{"z"}).first;
+  const std::vector<std::string> without = zoomedBody(m);
+  JobLive live;
+  live.Rate = 4;
+  live.DoneAt = fixedNow + 90s;
+  live.MetricAt = fixedNow - 2s;
+  m.jobs[0].Live = LiveRef(std::make_shared<const JobLive>(live));
+  const std::vector<std::string> body = zoomedBody(m);
+  ASSERT_EQ(body.size(), without.size());
+  for (std::size_t y = 0; y + 3 < body.size(); ++y) EXPECT_EQ(body[y], without[y]) << y;
+  const auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+  const std::size_t n = body.size();
+  EXPECT_EQ(trimmed(body[n - 3]),
+            " job     latest  min           max       points  rate  eta    metric age");
+  EXPECT_EQ(trimmed(body[n - 2]),
+            " ●run-a  0.4733  0.4733 at 60  4.4 at 0  61      4/s   1m30s  0m02s");
+  EXPECT_EQ(trimmed(body[n - 1]),
+            " ●run-b  1.379   1.379 at 45   4.3 at 0  46      -     -      -");
 }
 
 }  // namespace
