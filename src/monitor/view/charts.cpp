@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -109,6 +110,20 @@ void yRange::finish(chartDomainResult& out) const {
   }
 }
 
+// Files one visible point of a walk: a finite one is drawn and widens the
+// range; one that is not is kept apart, and marked when it ends a finite run.
+void keepVisible(seriesPts& s, yRange& range, const Point& p) {
+  if (std::isfinite(p.Y)) {
+    s.pts.push_back(&p);
+    range.add(p.Y);
+    return;
+  }
+  const bool afterFinite =
+      !s.pts.empty() && (s.nonFinite.empty() || std::less<>()(s.nonFinite.back(), s.pts.back()));
+  if (afterFinite) s.stops.push_back({&p, s.pts.back()->Y});
+  s.nonFinite.push_back(&p);
+}
+
 const Point* nearestIn(const std::vector<Point>& pts, double target) {
   const Point* best = nullptr;
   double bestDist = 0;
@@ -202,7 +217,7 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
   for (const seriesPts& s : dom.series) {
     if (s.transformed == nullptr || s.transformed->raw.empty()) continue;
     const StoredSeries& raw = s.transformed->raw;
-    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed};
+    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed, {}, {}};
     const std::shared_ptr<const KeptDigest>& kept = raw.Digest();
     if (kept != nullptr && kept->Digested() && minX <= kept->Digest().minX &&
         kept->Digest().maxX <= maxX) {
@@ -212,7 +227,7 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
       range.merge(kept->Digest().minY, kept->Digest().maxY);
     } else {
       for (const Point& p : raw) {
-        if (!(minX <= p.X && p.X <= maxX)) continue;
+        if (!(minX <= p.X && p.X <= maxX) || !std::isfinite(p.Y)) continue;
         f.pts.push_back(&p);
         range.add(p.Y);
       }
@@ -374,6 +389,8 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
     if (s.dj.pinned) drawSeriesPoints(m, canvas, s, minX, maxX);
   }
 
+  for (const seriesPts& s : dom.series) drawStops(m, canvas, s, dom.minY, dom.maxY);
+
   const std::string selID = m.selectedJobID();
   if (!selID.empty()) {
     const auto sel = std::find_if(dom.series.begin(), dom.series.end(),
@@ -454,7 +471,7 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   yRange range;
   for (const drawJob& dj : draw) {
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed)};
+    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed), {}, {}};
     if (ref.shown != nullptr && !ref.shown->empty()) {
       const std::vector<Point>& points = ref.shown->Points();
       // The digest applyRefresh kept; a series assembled by hand has none
@@ -470,12 +487,11 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
         s.digest = std::shared_ptr<const SeriesDigest>(kept, &digest);
       } else {
         // Some x is not finite (such points fall outside any window) or some
-        // y is NaN: point by point, in order.
+        // y is not: point by point, in order.
         for (const Point& p : points) {
           if (!std::isfinite(p.X)) continue;
           widen(p.X, p.X);
-          range.add(p.Y);
-          s.pts.push_back(&p);
+          keepVisible(s, range, p);
         }
       }
     }
@@ -494,18 +510,15 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
   chartDomainResult out;
   yRange range;
   for (const drawJob& dj : draw) {
-    std::vector<const Point*> pts;
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
+    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, ref.transformed, {}, {}};
     if (ref.shown != nullptr) {
-      pts.reserve(ref.shown->size());
+      s.pts.reserve(ref.shown->size());
       for (const Point& p : *ref.shown) {
-        if (!(minX <= p.X && p.X <= maxX)) continue;
-        pts.push_back(&p);
-        range.add(p.Y);
+        if (minX <= p.X && p.X <= maxX) keepVisible(s, range, p);
       }
     }
-    out.series.push_back(
-        seriesPts{dj, std::move(pts), nullptr, std::nullopt, nullptr, std::move(ref.transformed)});
+    out.series.push_back(std::move(s));
   }
   range.finish(out);
   return out;

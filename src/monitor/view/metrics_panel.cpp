@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
 #include "monitor/view/text.h"
+#include "monitor/view/value_text.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
 
@@ -166,7 +168,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     if (series == nullptr) continue;
     const double y = series->back().Y;
     std::string row =
-        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(compactFmt(y));
+        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(valueText(y, m.dark));
     if (name == progressMetric) row += "  " + progressBar(y, std::max(r.w - 30, 0));
     lines.push_back(fillLine(row, innerW));
   }
@@ -178,7 +180,8 @@ std::string renderMetrics(const Model& m, const rect& r) {
       const JobSummary& p = m.jobs[static_cast<std::size_t>(idx)];
       std::string row = "P " + fitText(DisplayName(p), r.w - 10);
       if (const std::vector<Point>* prog = seriesOf(m, p.JobID, progressMetric)) {
-        row += fmt::format(" {:3.0f}%", prog->back().Y);
+        const double pct = prog->back().Y;
+        row += std::isfinite(pct) ? fmt::format(" {:3.0f}%", pct) : " " + valueText(pct, m.dark);
       }
       lines.push_back(fillLine(faint.Render(row), innerW));
     }
