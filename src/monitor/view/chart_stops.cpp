@@ -9,6 +9,18 @@
 
 namespace orvik::monitor {
 
+bool keepVisible(seriesPts& s, const Point& p) {
+  if (std::isfinite(p.Y)) {
+    s.pts.push_back(&p);
+    return true;
+  }
+  const bool afterFinite =
+      !s.pts.empty() && (s.nonFinite.empty() || std::less<>()(s.nonFinite.back(), s.pts.back()));
+  if (afterFinite) s.stops.push_back({&p, s.pts.back()->Y});
+  s.nonFinite.push_back(&p);
+  return false;
+}
+
 const Point* seriesPts::latest() const {
   const Point* last = size() > 0 ? &at(size() - 1) : nullptr;
   if (nonFinite.empty()) return last;

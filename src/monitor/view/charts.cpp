@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -108,20 +107,6 @@ void yRange::finish(chartDomainResult& out) const {
     out.minY = lo;
     out.maxY = hi;
   }
-}
-
-// Files one visible point of a walk: a finite one is drawn and widens the
-// range; one that is not is kept apart, and marked when it ends a finite run.
-void keepVisible(seriesPts& s, yRange& range, const Point& p) {
-  if (std::isfinite(p.Y)) {
-    s.pts.push_back(&p);
-    range.add(p.Y);
-    return;
-  }
-  const bool afterFinite =
-      !s.pts.empty() && (s.nonFinite.empty() || std::less<>()(s.nonFinite.back(), s.pts.back()));
-  if (afterFinite) s.stops.push_back({&p, s.pts.back()->Y});
-  s.nonFinite.push_back(&p);
 }
 
 const Point* nearestIn(const std::vector<Point>& pts, double target) {
@@ -491,7 +476,7 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
         for (const Point& p : points) {
           if (!std::isfinite(p.X)) continue;
           widen(p.X, p.X);
-          keepVisible(s, range, p);
+          if (keepVisible(s, p)) range.add(p.Y);
         }
       }
     }
@@ -515,7 +500,7 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
     if (ref.shown != nullptr) {
       s.pts.reserve(ref.shown->size());
       for (const Point& p : *ref.shown) {
-        if (minX <= p.X && p.X <= maxX) keepVisible(s, range, p);
+        if (minX <= p.X && p.X <= maxX && keepVisible(s, p)) range.add(p.Y);
       }
     }
     out.series.push_back(std::move(s));

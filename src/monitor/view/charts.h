@@ -159,6 +159,11 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
                       double maxX);
 
+// Files one visible point of a walk into s: a finite one into pts (true, so
+// that it widens the range), one that is not into nonFinite (false), with a
+// stop when it ends a finite run.
+bool keepVisible(seriesPts& s, const Point& p);
+
 // A mark at each point where a drawn series stopped being finite, in the
 // failure colour: "▲" on the top edge for +Inf, "▼" on the bottom edge for
 // -Inf, "◆" at the last finite value for NaN. The line itself ends at that
