@@ -160,6 +160,38 @@ TEST(DivergedChart, MarksWhereTheSeriesStoppedBeingFinite) {
   }
 }
 
+// Smoothing and the log axis pass the values that are not finite through:
+// the range stays finite, the average after them is not poisoned, and the
+// mark still shows where the line stopped.
+TEST(DivergedChart, TheModesKeepTheRangeFiniteAndTheMark) {
+  struct Case {
+    const char* name;
+    int smoothing;
+    bool log;
+    std::vector<double> ys;
+    const char* mark;
+  };
+  const Case cases[] = {
+      {"smoothed, +Inf", 2, false, {1, 2, 3, divInf, 2, divInf}, "▲"},
+      {"smoothed, NaN", 1, false, {1, 2, 3, divNaN}, "◆"},
+      {"log axis, -Inf", 0, true, {1, 10, 100, -divInf}, "▼"},
+      {"log axis and smoothed, NaN", 1, true, {1, 10, 100, divNaN}, "◆"},
+  };
+  const chartRect cr = charttest::cell(0, 0, 40, 10);
+  for (const Case& c : cases) {
+    Model m = charttest::modelOf({"a"});
+    charttest::select(m, "a");
+    charttest::addSeries(m, "a", "loss", stepsOf(c.ys));
+    m.modes.smoothing = c.smoothing;
+    if (c.log) m.modes.logMetrics.insert("loss");
+    const std::string all = charttest::join(plainLines(renderChart(m, cr, slotMap{})));
+    EXPECT_GE(occurrences(all, c.mark), 1u) << c.name << "\n" << all;
+    for (const char* word : {"nan", "inf"}) {
+      EXPECT_EQ(all.find(word), std::string::npos) << c.name << ": " << word << "\n" << all;
+    }
+  }
+}
+
 TEST(DivergedChart, ASeriesOfNothingButNaNHasAWindowAndNoLine) {
   Model m = charttest::modelOf({"a"});
   charttest::select(m, "a");
