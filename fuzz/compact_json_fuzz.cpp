@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(b >= 0x20 && c != '<' && c != '>' && c != '&');
   }
 
-  const auto again = DecodeJSON(compact);
+  // NaN and the infinities are written as the words that event data reads
+  // back; a NaN equals nothing, so the maps are compared in their compact
+  // form, which is a fixed point.
+  const auto again = DecodeJSON(compact, NonFiniteWords::numbers);
   FUZZ_CHECK(again.ok());
   FUZZ_CHECK(again->AsObject() != nullptr);
-  FUZZ_CHECK(*again->AsObject() == object);
   FUZZ_CHECK(CompactJSON(*again->AsObject()) == compact);
   return 0;
 }

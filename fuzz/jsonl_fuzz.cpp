@@ -7,12 +7,14 @@
 // tail window starts inside the input (at the shift, modulo its length).
 // Flag 8 sets lastSeq to 1.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "json/json.h"
 #include "monitor/sources/mirrors.h"
 
 using namespace orvik;
@@ -37,10 +39,20 @@ std::vector<Event> parseAll(std::string_view file, std::int64_t lastSeq) {
   return out;
 }
 
+// Equal events; data compared in its compact form, where a NaN (which
+// equals nothing) reads the same as another NaN.
+bool sameEvent(const Event& a, const Event& b) {
+  Event x = a;
+  Event y = b;
+  x.Data.clear();
+  y.Data.clear();
+  return x == y && CompactJSON(a.Data) == CompactJSON(b.Data);
+}
+
 bool endsWith(const std::vector<Event>& all, const std::vector<Event>& tail, std::size_t skip) {
   if (tail.size() - skip > all.size()) return false;
   return std::equal(tail.begin() + static_cast<std::ptrdiff_t>(skip), tail.end(),
-                    all.end() - static_cast<std::ptrdiff_t>(tail.size() - skip));
+                    all.end() - static_cast<std::ptrdiff_t>(tail.size() - skip), sameEvent);
 }
 
 }  // namespace
@@ -82,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<Event> all = parseAll(file, lastSeq);
   if (file.size() <= static_cast<std::size_t>(monitor::jsonlTailBytes)) {
-    FUZZ_CHECK(got == all);
+    FUZZ_CHECK(std::equal(got.begin(), got.end(), all.begin(), all.end(), sameEvent));
   } else {
     // Only the tail window is read; its first line may be the cut-off end of
     // an older line, which counts only when it stands as an event of its own.

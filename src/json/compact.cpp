@@ -49,8 +49,9 @@ void appendPlainDecimal(std::string& out, double d) {
 
 void appendNumber(std::string& out, double d) {
   if (!std::isfinite(d)) {
-    // JSON has no form for these; decoded data never holds them.
-    out += "null";
+    // JSON has no form for these; they are written as the writers that emit
+    // them spell them, so the event table shows what the job wrote.
+    out += std::isnan(d) ? "NaN" : d > 0 ? "Infinity" : "-Infinity";
     return;
   }
   const double mag = std::fabs(d);

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -111,16 +113,40 @@ bool unescapeString(const char* p, std::string& out) {
   }
 }
 
+// The number a marker of markNonFiniteWords stands for, when the string
+// whose first byte is at p is one. The input is padded, so reading a few
+// bytes past a short string's closing quote stays inside the buffer.
+std::optional<double> nonFiniteMark(const char* p) {
+  for (const std::string_view mark : {nonFiniteMarkNaN, nonFiniteMarkInf, nonFiniteMarkNegInf}) {
+    const std::string_view inner = mark.substr(1);  // after the opening quote
+    if (std::memcmp(p, inner.data(), inner.size()) != 0) continue;
+    if (mark == nonFiniteMarkNaN) return std::numeric_limits<double>::quiet_NaN();
+    return mark == nonFiniteMarkInf ? std::numeric_limits<double>::infinity()
+                                    : -std::numeric_limits<double>::infinity();
+  }
+  return std::nullopt;
+}
+
+// A string value; under NonFiniteWords::numbers a marker becomes its number.
 template <class V>
-simdjson::error_code readString(V& v, std::string& out) {
+simdjson::error_code readString(V& v, JsonValue& out, NonFiniteWords words) {
   ondemand::raw_json_string raw;
   if (auto err = v.get_raw_json_string().get(raw)) return err;
-  return unescapeString(raw.raw(), out) ? simdjson::SUCCESS : simdjson::STRING_ERROR;
+  if (words == NonFiniteWords::numbers) {
+    if (const std::optional<double> d = nonFiniteMark(raw.raw())) {
+      out = JsonValue(*d);
+      return simdjson::SUCCESS;
+    }
+  }
+  std::string s;
+  if (!unescapeString(raw.raw(), s)) return simdjson::STRING_ERROR;
+  out = JsonValue(std::move(s));
+  return simdjson::SUCCESS;
 }
 
 // Works on the document (the root) and on nested values alike.
 template <class V>
-simdjson::error_code convert(V& v, JsonValue& out, int depth) {
+simdjson::error_code convert(V& v, JsonValue& out, int depth, NonFiniteWords words) {
   if (depth >= maxDepth) return simdjson::DEPTH_ERROR;
   ondemand::json_type type;
   if (auto err = v.type().get(type)) return err;
@@ -133,7 +159,7 @@ simdjson::error_code convert(V& v, JsonValue& out, int depth) {
         ondemand::value elem;
         if (auto err = std::move(item).get(elem)) return err;
         JsonValue decoded;
-        if (auto err = convert(elem, decoded, depth + 1)) return err;
+        if (auto err = convert(elem, decoded, depth + 1, words)) return err;
         items.push_back(std::move(decoded));
       }
       out = JsonValue(std::move(items));
@@ -150,7 +176,7 @@ simdjson::error_code convert(V& v, JsonValue& out, int depth) {
         if (!unescapeString(field.key().raw(), key)) return simdjson::STRING_ERROR;
         JsonValue decoded;
         ondemand::value value = field.value();
-        if (auto err = convert(value, decoded, depth + 1)) return err;
+        if (auto err = convert(value, decoded, depth + 1, words)) return err;
         // Assignment, not insertion: with duplicate keys the last one wins.
         members[key] = std::move(decoded);
       }
@@ -163,12 +189,8 @@ simdjson::error_code convert(V& v, JsonValue& out, int depth) {
       out = JsonValue(d);
       return simdjson::SUCCESS;
     }
-    case ondemand::json_type::string: {
-      std::string s;
-      if (auto err = readString(v, s)) return err;
-      out = JsonValue(std::move(s));
-      return simdjson::SUCCESS;
-    }
+    case ondemand::json_type::string:
+      return readString(v, out, words);
     case ondemand::json_type::boolean: {
       bool b = false;
       if (auto err = v.get_bool().get(b)) return err;
@@ -197,7 +219,7 @@ bool integerLiteral(std::string_view token, std::int64_t& out) {
   return ec == std::errc() && end == token.data() + token.size();
 }
 
-simdjson::error_code convertFields(ondemand::document& doc, JsonFields& out) {
+simdjson::error_code convertFields(ondemand::document& doc, JsonFields& out, NonFiniteWords words) {
   ondemand::object obj;
   if (auto err = doc.get_object().get(obj)) return err;
   std::string key;
@@ -212,7 +234,7 @@ simdjson::error_code convertFields(ondemand::document& doc, JsonFields& out) {
     if (type == ondemand::json_type::number) {
       decoded.IsInteger = integerLiteral(value.raw_json_token(), decoded.Integer);
     }
-    if (auto err = convert(value, decoded.Value, 1)) return err;
+    if (auto err = convert(value, decoded.Value, 1, words)) return err;
     out[key] = std::move(decoded);
   }
   return simdjson::SUCCESS;
@@ -267,30 +289,38 @@ Result<T> decodeText(JSONDecoder::State& state, std::string_view text, Fn decode
 #pragma GCC diagnostic pop
 #endif
 
+// The text to parse: with the non-finite words marked when they are numbers.
+SanitizedJSON prepared(std::string_view text, NonFiniteWords words) {
+  return words == NonFiniteWords::numbers ? markNonFiniteWords(text) : SanitizedJSON(text);
+}
+
 }  // namespace
 
 JSONDecoder::JSONDecoder() : state_(std::make_unique<State>()) {}
 JSONDecoder::~JSONDecoder() = default;
 
-Result<JsonValue> JSONDecoder::Decode(std::string_view text) {
+Result<JsonValue> JSONDecoder::Decode(std::string_view text, NonFiniteWords words) {
+  const SanitizedJSON input = prepared(text, words);
   return decodeText<JsonValue>(
-      *state_, text, [](ondemand::document& doc, JsonValue& out) { return convert(doc, out, 0); });
+      *state_, input.text(),
+      [words](ondemand::document& doc, JsonValue& out) { return convert(doc, out, 0, words); });
 }
 
-Result<JsonFields> JSONDecoder::DecodeFields(std::string_view text) {
-  return decodeText<JsonFields>(*state_, text, [](ondemand::document& doc, JsonFields& out) {
-    return convertFields(doc, out);
-  });
+Result<JsonFields> JSONDecoder::DecodeFields(std::string_view text, NonFiniteWords words) {
+  const SanitizedJSON input = prepared(text, words);
+  return decodeText<JsonFields>(
+      *state_, input.text(),
+      [words](ondemand::document& doc, JsonFields& out) { return convertFields(doc, out, words); });
 }
 
-Result<JsonValue> DecodeJSON(std::string_view text) {
+Result<JsonValue> DecodeJSON(std::string_view text, NonFiniteWords words) {
   JSONDecoder decoder;
-  return decoder.Decode(text);
+  return decoder.Decode(text, words);
 }
 
-Result<JsonFields> DecodeJSONFields(std::string_view text) {
+Result<JsonFields> DecodeJSONFields(std::string_view text, NonFiniteWords words) {
   JSONDecoder decoder;
-  return decoder.DecodeFields(text);
+  return decoder.DecodeFields(text, words);
 }
 
 }  // namespace orvik

@@ -12,8 +12,7 @@ std::pair<JsonObject, bool> decodeData(std::string_view raw) {
 
 std::pair<JsonObject, bool> JSONDecoder::DecodeData(std::string_view raw) {
   if (raw.empty()) return {JsonObject{}, true};
-  const SanitizedJSON clean = sanitizeJSONNumbers(raw);
-  auto decoded = Decode(clean.text());
+  auto decoded = Decode(raw, NonFiniteWords::numbers);
   if (!decoded) return {JsonObject{}, false};
   if (decoded->IsNull()) return {JsonObject{}, true};
   if (auto* obj = std::get_if<JsonObject>(&decoded->v)) return {std::move(*obj), true};

@@ -15,10 +15,16 @@
 
 namespace orvik {
 
+// What the bare words NaN, Infinity and -Infinity, which some writers emit
+// for non-finite floats, are where they stand as a value: an error, as
+// strict JSON has it, or the numbers they name. A metric that went NaN must
+// arrive as NaN, not as a broken event.
+enum class NonFiniteWords { refuse, numbers };
+
 // Decodes text that must hold exactly one JSON value (surrounding white
 // space allowed). A number beyond the float range, such as 1e400, is an
 // error; an integer too long for 64 bits becomes the nearest float.
-Result<JsonValue> DecodeJSON(std::string_view text);
+Result<JsonValue> DecodeJSON(std::string_view text, NonFiniteWords words = NonFiniteWords::refuse);
 
 // One member of a decoded object, remembering whether its literal was an
 // integer that fits a signed 64-bit integer (no fraction, no exponent).
@@ -32,7 +38,8 @@ using JsonFields = std::map<std::string, JsonField, std::less<>>;
 // Decodes text that must be one JSON object and returns its top-level
 // members; nested values decode as in DecodeJSON. Readers that need exact
 // integers (sequence numbers) use this instead of DecodeJSON.
-Result<JsonFields> DecodeJSONFields(std::string_view text);
+Result<JsonFields> DecodeJSONFields(std::string_view text,
+                                    NonFiniteWords words = NonFiniteWords::refuse);
 
 // The result of sanitizeJSONNumbers: a view of the input when nothing had to
 // be replaced, otherwise an owned, rewritten copy.
@@ -58,9 +65,19 @@ class SanitizedJSON {
 // the input uncopied when it contains neither "NaN" nor "Infinity".
 SanitizedJSON sanitizeJSONNumbers(std::string_view raw);
 
-// Decodes an event's data text into a map. The empty text and the JSON null
-// give an empty map and ok; anything that is not an object gives an empty
-// map and not ok.
+// The same words replaced by marker strings instead, which the decoder reads
+// back as NaN, +Inf and -Inf in its NonFiniteWords::numbers mode. A marker
+// holds an escape ("\!") that no valid JSON text contains, so no text of the
+// input can pass for one; in the refusing mode a marker is an error.
+inline constexpr std::string_view nonFiniteMarkNaN = R"("\!NaN")";
+inline constexpr std::string_view nonFiniteMarkInf = R"("\!Inf")";
+inline constexpr std::string_view nonFiniteMarkNegInf = R"("\!-Inf")";
+SanitizedJSON markNonFiniteWords(std::string_view raw);
+
+// Decodes an event's data text into a map, the bare words NaN, Infinity and
+// -Infinity as the numbers they name. The empty text and the JSON null give
+// an empty map and ok; anything that is not an object gives an empty map and
+// not ok.
 std::pair<JsonObject, bool> decodeData(std::string_view raw);
 
 // Keeps the parser and its padded input buffer from one document to the
@@ -75,8 +92,9 @@ class JSONDecoder {
   JSONDecoder(const JSONDecoder&) = delete;
   JSONDecoder& operator=(const JSONDecoder&) = delete;
 
-  Result<JsonValue> Decode(std::string_view text);
-  Result<JsonFields> DecodeFields(std::string_view text);
+  Result<JsonValue> Decode(std::string_view text, NonFiniteWords words = NonFiniteWords::refuse);
+  Result<JsonFields> DecodeFields(std::string_view text,
+                                  NonFiniteWords words = NonFiniteWords::refuse);
   std::pair<JsonObject, bool> DecodeData(std::string_view raw);
 
   struct State;  // the parser and the buffer

@@ -1,6 +1,7 @@
 // Non-standard number words (NaN, Infinity, -Infinity) that some writers emit
-// for non-finite floats are turned into null so that a strict decoder accepts
-// the text.
+// for non-finite floats are turned into null, or into a marker that only the
+// decoder's non-finite mode reads back as the number, so that a strict
+// decoder accepts the text.
 
 #include <string>
 #include <string_view>
@@ -43,10 +44,19 @@ bool startsWithAt(std::string_view raw, std::size_t pos, std::string_view word) 
   return raw.substr(pos, word.size()) == word;
 }
 
-}  // namespace
+// The three texts a replaced word becomes, in the order NaN, Infinity,
+// -Infinity.
+struct replacements {
+  std::string_view nan, inf, negInf;
+  // Markers hold the escape "\!", which valid JSON never does; an input that
+  // holds it anyway must stay broken rather than pass for a marker, so each
+  // such escape gets a second "!".
+  bool breakMarkEscapes = false;
+};
 
-SanitizedJSON sanitizeJSONNumbers(std::string_view raw) {
-  if (!hasCandidateByte(raw)) return SanitizedJSON(raw);
+SanitizedJSON replaceWords(std::string_view raw, const replacements& with) {
+  const bool markEscape = with.breakMarkEscapes && raw.find("\\!") != std::string_view::npos;
+  if (!hasCandidateByte(raw) && !markEscape) return SanitizedJSON(raw);
 
   std::string out;
   out.reserve(raw.size());
@@ -58,6 +68,7 @@ SanitizedJSON sanitizeJSONNumbers(std::string_view raw) {
     if (inString) {
       out.push_back(c);
       if (escaped) {
+        if (c == '!' && with.breakMarkEscapes) out.push_back('!');
         escaped = false;
       } else if (c == '\\') {
         escaped = true;
@@ -74,17 +85,17 @@ SanitizedJSON sanitizeJSONNumbers(std::string_view raw) {
       continue;
     }
     if (c == '-' && startsWithAt(raw, i + 1, "Infinity") && atValuePosition(raw, i)) {
-      out += "null";
+      out += with.negInf;
       i += 9;
       continue;
     }
     if (c == 'I' && startsWithAt(raw, i, "Infinity") && atValuePosition(raw, i)) {
-      out += "null";
+      out += with.inf;
       i += 8;
       continue;
     }
     if (c == 'N' && startsWithAt(raw, i, "NaN") && atValuePosition(raw, i)) {
-      out += "null";
+      out += with.nan;
       i += 3;
       continue;
     }
@@ -92,6 +103,16 @@ SanitizedJSON sanitizeJSONNumbers(std::string_view raw) {
     ++i;
   }
   return SanitizedJSON(std::move(out));
+}
+
+}  // namespace
+
+SanitizedJSON sanitizeJSONNumbers(std::string_view raw) {
+  return replaceWords(raw, {"null", "null", "null"});
+}
+
+SanitizedJSON markNonFiniteWords(std::string_view raw) {
+  return replaceWords(raw, {nonFiniteMarkNaN, nonFiniteMarkInf, nonFiniteMarkNegInf, true});
 }
 
 }  // namespace orvik

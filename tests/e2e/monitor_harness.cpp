@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "e2e/os_probe.h"
@@ -183,6 +184,17 @@ std::string LastLine(const std::string& home, const std::string& relative) {
     if (!line.empty()) last = line;
   }
   return last;
+}
+
+std::string FileFrom(const std::string& path, std::size_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return offset < all.size() ? all.substr(offset) : std::string();
+}
+
+std::size_t FileSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? static_cast<std::size_t>(in.tellg()) : 0;
 }
 
 }  // namespace orvik::e2e

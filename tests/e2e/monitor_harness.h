@@ -73,6 +73,10 @@ std::int64_t LastSeq(const std::string& home, const std::string& jobID);
 std::vector<std::string> MirrorJobIDs(const std::string& home);
 // The last line of a file below home.
 std::string LastLine(const std::string& home, const std::string& relative);
+// What a pane's output file (PipeOutput) holds from offset on, and its size:
+// what the program wrote after a given moment, such as the bell.
+std::string FileFrom(const std::string& path, std::size_t offset);
+std::size_t FileSize(const std::string& path);
 
 // A test over the demo's fixed snapshot, written into a fresh home.
 class DemoSnapshotTest : public ::testing::Test {

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -33,17 +31,6 @@ using namespace std::chrono_literals;
 
 // The demo's job that hangs.
 constexpr const char* kHungName = "feature-extract-hung";
-
-std::string readFrom(const std::string& path, std::size_t offset) {
-  std::ifstream in(path, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return offset < all.size() ? all.substr(offset) : std::string();
-}
-
-std::size_t sizeOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return in ? static_cast<std::size_t>(in.tellg()) : 0;
-}
 
 // Moves the events of the jobs that match `where` (on jobs), each job's
 // keeping their gaps, so that its newest one is at `newest` (an SQLite time
@@ -126,7 +113,7 @@ TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
   ASSERT_TRUE(tm->WaitForText(" · bell · "));
   // Everything before this point was written before the bell was on (the
   // start-up's colour query ends in a BEL of its own).
-  const std::size_t bellOnAt = sizeOf(out);
+  const std::size_t bellOnAt = FileSize(out);
   // The bell has seen the job running.
   ASSERT_TRUE(passes.AwaitAPass());
   EXPECT_FALSE(tm->last().Contains("stalled")) << "not before its bound";
@@ -149,7 +136,7 @@ TEST(E2EStall, AJobThatStopsWritingIsMarkedAndRingsTheBellOnce) {
   // A few more passes: the job stays stalled and rings no more.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(passes.AwaitAPass());
   EXPECT_TRUE(tm->last().Contains("  stalled 1")) << tm->last().text();
-  const std::string written = readFrom(out, bellOnAt);
+  const std::string written = FileFrom(out, bellOnAt);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\x07'), 1);
   EXPECT_NE(written.find(std::string("\x1b]9;orvik: ") + kHungName + " stalled\x1b\\"),
             std::string::npos);

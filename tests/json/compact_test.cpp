@@ -57,6 +57,11 @@ TEST(CompactJSON, WritesShortestNumbers) {
       {1e16, "10000000000000000"},
       {0.000123, "0.000123"},
       {100.25, "100.25"},
+      // No JSON form: spelt as the writers that emit them spell them, so the
+      // event table shows what the job wrote.
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompactJSON({{"v", c.value}}), "{\"v\":" + c.want + "}") << c.want;

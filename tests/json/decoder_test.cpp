@@ -17,7 +17,7 @@ TEST(JSONDecoder, ReusedAcrossDocumentsDecodesEachAsTheFreeFunctions) {
       R"({"short":1})",
       "{\"bad utf8\":\"\xff\xfe\"}",
       R"({"trailing":1} x)",
-      R"({"nan":NaN,"inf":-Infinity})",
+      R"({"inf":Infinity,"neg":-Infinity})",
       R"(null)",
       R"([1,2])",
       "",

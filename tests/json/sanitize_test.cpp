@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "json/json.h"
@@ -68,6 +70,7 @@ TEST(SanitizeJSONNumbers, CopiesStayValidOnTheirOwn) {
 }
 
 TEST(DecodeData, MapsEveryInputToAMapAndAFlag) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   struct Case {
     std::string raw;
     JsonObject want;
@@ -79,7 +82,19 @@ TEST(DecodeData, MapsEveryInputToAMapAndAFlag) {
       {" null ", {}, true},
       {"{}", {}, true},
       {R"({"loss":0.25,"stage":"train"})", {{"loss", 0.25}, {"stage", "train"}}, true},
-      {R"({"a":NaN,"b":-Infinity})", {{"a", nullptr}, {"b", nullptr}}, true},
+      // The bare words are the numbers they name, at any depth.
+      {R"({"a":Infinity,"b":-Infinity})", {{"a", inf}, {"b", -inf}}, true},
+      {R"({"a":[1,-Infinity],"b":{"c":Infinity}})",
+       {{"a", JsonArray{1, -inf}}, {"b", JsonObject{{"c", inf}}}},
+       true},
+      {R"({"a":"Infinity"})", {{"a", "Infinity"}}, true},
+      // Only those words, spelt so, where a value stands.
+      {R"({"a":infinity})", {}, false},
+      {R"({"a":+Infinity})", {}, false},
+      {R"({"a":Infinityx})", {}, false},
+      {R"({Infinity:1})", {}, false},
+      // The marker they become is no text of the input.
+      {R"({"a":"\!Inf"})", {}, false},
       {"[1,2]", {}, false},
       {"1", {}, false},
       {R"("text")", {}, false},
@@ -93,6 +108,27 @@ TEST(DecodeData, MapsEveryInputToAMapAndAFlag) {
     EXPECT_EQ(ok, c.ok) << c.raw;
     EXPECT_EQ(data, c.want) << c.raw;
   }
+}
+
+TEST(DecodeData, ReadsNaNAsNaN) {
+  const auto [data, ok] = decodeData(R"({"loss":NaN,"l":[ NaN ],"s":"NaN"})");
+  ASSERT_TRUE(ok);
+  const double* loss = data.at("loss").AsNumber();
+  ASSERT_NE(loss, nullptr);
+  EXPECT_TRUE(std::isnan(*loss));
+  const double* inList = data.at("l").AsArray()->at(0).AsNumber();
+  ASSERT_NE(inList, nullptr);
+  EXPECT_TRUE(std::isnan(*inList));
+  EXPECT_EQ(data.at("s"), JsonValue("NaN"));
+}
+
+TEST(DecodeJSON, RefusesTheWordsUnlessAskedToReadThem) {
+  for (const std::string text : {"[NaN]", "[Infinity]", "[-Infinity]", R"(["\!NaN"])"}) {
+    EXPECT_FALSE(DecodeJSON(text).ok()) << text;
+  }
+  const auto r = DecodeJSON("[-Infinity]", NonFiniteWords::numbers);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, JsonValue(JsonArray{-std::numeric_limits<double>::infinity()}));
 }
 
 }  // namespace

@@ -8,26 +8,31 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "monitor/model/divergence.h"
 #include "monitor/model/stall.h"
 #include "tui/notification.h"
 
 namespace orvik::monitor {
 
 std::optional<JobSignal> jobSignal(const WatchedJob& before, const JobSummary& job, bool stalledNow,
-                                   bool pinned) {
+                                   bool pinned, bool divergedNow) {
   if (before.status != "running") return std::nullopt;
   std::string change;
   if (job.Status == "failed" || job.Status == "orphaned") {
     change = job.Status;
   } else if (job.Status == "completed" && pinned) {
     change = "completed";
+  } else if (job.Status == "running" && divergedNow && !before.diverged) {
+    // Before a stall: a diverged run that also went quiet is broken, not
+    // merely slow.
+    change = "diverged";
   } else if (job.Status == "running" && stalledNow && !before.stalled) {
     change = "stalled";
   } else {
     return std::nullopt;
   }
-  // An orphaned or stalled job has not ended: whatever code it has is not
-  // its exit.
+  // An orphaned, diverged or stalled job has not ended: whatever code it has
+  // is not its exit.
   const bool ended = change == "failed" || change == "completed";
   // The name goes to a program that may put it on a screen: made safe as
   // the jobs panel draws it. The id stays as stored, for looking the job up.
@@ -67,11 +72,12 @@ Cmd watchJobs(Model& m) {
   seen.reserve(m.jobs.size());
   std::vector<Cmd> signals;
   for (const JobSummary& job : m.jobs) {
-    WatchedJob w{job.Status, stalledFor(job, now).has_value()};
+    WatchedJob w{job.Status, stalledFor(job, now).has_value(), jobDiverged(m, job.JobID)};
     if (m.bell.watch.primed) {
       auto before = m.bell.watch.last.find(job.JobID);
       if (before != m.bell.watch.last.end()) {
-        if (auto s = jobSignal(before->second, job, w.stalled, m.pinned.contains(job.JobID))) {
+        if (auto s = jobSignal(before->second, job, w.stalled, m.pinned.contains(job.JobID),
+                               w.diverged)) {
           signals.push_back(Cmd::Notify(signalText(*s)));
           if (m.bell.notifyCommand)
             signals.push_back(runNotifyCommand(m.bell.notifyCommand, std::move(*s)));

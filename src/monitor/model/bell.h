@@ -1,7 +1,8 @@
 #pragma once
 // The bell: while it is on, a job that was running in the previous pass and
-// now has failed, was orphaned, has stalled, or has completed while pinned,
-// rings the terminal's bell once and asks for a desktop notification.
+// now has failed, was orphaned, has diverged (jobDiverged), has stalled, or
+// has completed while pinned, rings the terminal's bell once and asks for a
+// desktop notification.
 
 #include <memory>
 #include <optional>
@@ -15,9 +16,11 @@
 namespace orvik::monitor {
 
 // A job's change since the last pass, or nullopt when it is not worth a
-// signal. The exit code goes with a job that ended (failed, completed).
+// signal. The exit code goes with a job that ended (failed, completed). A
+// divergence is signalled once, when it begins; a run that recovers and
+// diverges again is signalled again.
 std::optional<JobSignal> jobSignal(const WatchedJob& before, const JobSummary& job, bool stalledNow,
-                                   bool pinned);
+                                   bool pinned, bool divergedNow = false);
 
 // The notification text of a signal.
 std::string signalText(const JobSignal& s);

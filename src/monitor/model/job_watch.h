@@ -9,6 +9,7 @@ namespace orvik::monitor {
 struct WatchedJob {
   std::string status;
   bool stalled = false;
+  bool diverged = false;
 };
 
 struct JobWatch {

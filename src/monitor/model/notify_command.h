@@ -12,7 +12,7 @@ namespace orvik::monitor {
 
 // One signal, as the command receives it.
 struct JobSignal {
-  std::string change;  // "failed", "orphaned", "stalled" or "completed"
+  std::string change;  // "failed", "orphaned", "diverged", "stalled" or "completed"
   std::string jobID;
   std::string name;      // the job's display name, made safe as the screen shows it (SafeText)
   std::string exitCode;  // empty when the job has none

@@ -163,7 +163,6 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
   if (res.JobsOK) {
     setJobs(m, std::move(res.Jobs));
     m.remoteLeftOut = res.RemoteLeftOut;
-    signals = watchJobs(m);
   }
 
   const EventHold hold = heldEvents(
@@ -188,6 +187,8 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     rebuildMetrics(m);
   }
   if (res.JobsOK) dropDepartedJobs(m);
+  // After the points, so that a run that diverged in this pass is seen in it.
+  if (res.JobsOK) signals = watchJobs(m);
 
   noteWarnings(m, res);
   m.malformed = std::max(m.malformed, res.Malformed);

@@ -249,7 +249,10 @@ bool DigestSeries(const std::vector<Point>& pts, SeriesDigest& out) {
   double common = std::numeric_limits<double>::quiet_NaN();
   std::size_t repeats = 0;
   bool backwards = false;
-  bool nanY = false;
+  // A y that is not finite (a run that diverged) is not drawn as a line, so
+  // it must not be an extreme of a bin or of the range either: such a series
+  // goes point by point. y - y is NaN exactly for NaN and the infinities.
+  bool nonFiniteY = false;
   for (std::size_t c = 0; c < out.chunks.size(); ++c) {
     const std::size_t first = c * seriesChunk;
     const std::size_t last = std::min(n, first + seriesChunk);
@@ -258,7 +261,7 @@ bool DigestSeries(const std::vector<Point>& pts, SeriesDigest& out) {
     // comparison waits on the one two points back rather than the last.
     double loA = pts[first].Y, hiA = loA, loB = loA, hiB = loA;
     std::size_t loAtA = first, hiAtA = first, loAtB = first, hiAtB = first;
-    nanY = nanY || std::isnan(loA);
+    nonFiniteY |= loA - loA != 0;
     // One tight loop without calls: the extremes, and the steps that are not
     // the common one noted for the survey below.
     std::size_t slow[seriesChunk];
@@ -268,6 +271,7 @@ bool DigestSeries(const std::vector<Point>& pts, SeriesDigest& out) {
     auto step = [&](std::size_t i, double& lo, std::size_t& loAt, double& hi, std::size_t& hiAt) {
       const Point& cur = pts[i];
       const double y = cur.Y;
+      nonFiniteY |= y - y != 0;
       if (y < lo) {
         lo = y;
         loAt = i;
@@ -310,10 +314,7 @@ bool DigestSeries(const std::vector<Point>& pts, SeriesDigest& out) {
                                   static_cast<std::uint32_t>(lowB ? loAtB : loAtA),
                                   static_cast<std::uint32_t>(highB ? hiAtB : hiAtA)};
   }
-  // A NaN that opens a chunk would stand for the whole chunk in the
-  // comparisons later on; anywhere else it loses every comparison, in the
-  // chunk as in a walk over the points, and is passed over alike.
-  if (nanY) return false;
+  if (nonFiniteY) return false;
   if (repeats > 0) out.survey.Repeat(common, repeats);
   // The running extremes over the chunks in order keep, like a walk over
   // the points, the first of equal values.

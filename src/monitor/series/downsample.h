@@ -112,8 +112,8 @@ struct SeriesDigest {
   std::vector<chunkExtremes> chunks;
 };
 
-// Digests a non-empty series. False when some x is not finite or a NaN y
-// opens a chunk: such a series needs the general, point-by-point walk.
+// Digests a non-empty series. False when some x or some y is not finite:
+// such a series needs the general, point-by-point walk.
 bool DigestSeries(const std::vector<Point>& points, SeriesDigest& out);
 
 // downsampleRange of a digested series: the same points, found through the

@@ -14,8 +14,8 @@ namespace orvik::monitor {
 
 class KeptDigest {
  public:
-  // False when DigestSeries refused the series (some x not finite, a NaN y
-  // opening a chunk): such a series is drawn point by point.
+  // False when DigestSeries refused the series (some x or y not finite):
+  // such a series is drawn point by point.
   bool Digested() const { return digested_; }
   const SeriesDigest& Digest() const { return digest_; }
 

@@ -1,5 +1,6 @@
 #include "monitor/series/series_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,8 +23,9 @@ class PointSink {
   PointSink(SeriesStore& store, seriesIndex& index, const std::string& jobID, const Event& event)
       : store_(store), index_(index), jobID_(jobID), event_(event) {
     x_ = static_cast<double>(event.Seq);
+    // A step that is not finite places nothing: the sequence number does.
     if (auto it = event.Data.find("_step"); it != event.Data.end()) {
-      if (auto step = numericValue(it->second)) x_ = *step;
+      if (auto step = numericValue(it->second); step && std::isfinite(*step)) x_ = *step;
     }
   }
 
@@ -183,13 +185,31 @@ void SeriesStore::Ingest(const std::string& jobID, std::vector<Event> events,
   keepNewest(list, eventCap);
 }
 
-std::optional<double> numericValue(const JsonValue& v) {
-  const double* d = v.AsNumber();
-  if (d == nullptr || std::isnan(*d)) return std::nullopt;
-  if (*d > std::numeric_limits<double>::max() || *d < -std::numeric_limits<double>::max()) {
-    return std::nullopt;
+std::optional<double> nonFiniteText(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
   }
-  return *d;
+  auto is = [text](std::string_view word) {
+    return text.size() == word.size() &&
+           std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+             return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+           });
+  };
+  // A NaN has no sign worth showing; "-nan" is how C's printf writes some.
+  if (is("nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (is("inf") || is("infinity")) {
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  }
+  return std::nullopt;
+}
+
+std::optional<double> numericValue(const JsonValue& v) {
+  if (const double* d = v.AsNumber()) return *d;
+  if (const std::string* s = v.AsString()) return nonFiniteText(*s);
+  return std::nullopt;
 }
 
 std::string eventStage(const JsonObject& data) {

@@ -42,9 +42,16 @@ struct SeriesStore {
 
 SeriesStore NewSeriesStore();
 
-// The value as a finite float when it is a number; nullopt for every other
-// kind (text that looks like a number included) and for NaN or infinities.
+// The value as a float when it is a number, NaN and the infinities included,
+// or a text naming one of those (nonFiniteText): a run that diverged writes
+// them, and they must show rather than vanish. nullopt for every other kind,
+// text that looks like a finite number included.
 std::optional<double> numericValue(const JsonValue& v);
+
+// NaN, +Inf or -Inf for the texts that name them, as writers print them:
+// "nan", "inf", "infinity", each with an optional sign and in any case
+// ("NaN", "-Infinity", "+INF"); nullopt for every other text.
+std::optional<double> nonFiniteText(std::string_view text);
 
 // The stage label of an event: "stage" when it is non-empty text, else
 // "phase" when it is non-empty text, else "".

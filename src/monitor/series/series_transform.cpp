@@ -18,14 +18,17 @@ std::optional<double> eventSeconds(const Point& p) {
   return static_cast<double>(at->seconds) + static_cast<double>(at->nanos) / 1e9;
 }
 
-// Keeps the points whose value the log can show, with their log values.
+// Keeps the points whose value the log can show, with their log values, and
+// the values that are not finite as they are: the chart marks where a series
+// stopped being finite on a log axis too.
 void keepLoggable(std::vector<Point>& pts, std::vector<double>* rawValue,
                   std::vector<double>* shownValue) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < pts.size(); ++i) {
-    if (!(pts[i].Y > 0)) continue;
+    const bool finite = std::isfinite(pts[i].Y);
+    if (finite && !(pts[i].Y > 0)) continue;
     Point p = std::move(pts[i]);
-    p.Y = std::log10(p.Y);
+    if (finite) p.Y = std::log10(p.Y);
     pts[out] = std::move(p);
     if (rawValue != nullptr) (*rawValue)[out] = (*rawValue)[i];
     if (shownValue != nullptr) (*shownValue)[out] = (*shownValue)[i];
@@ -84,7 +87,9 @@ std::vector<double> SmoothPerSegment(const std::vector<double>& ys,
       keep = 1;
       ++next;
     }
-    if (std::isnan(ys[i])) {
+    // A value that is not finite would poison every average after it: it is
+    // passed through as it is, and the average goes on without it.
+    if (!std::isfinite(ys[i])) {
       out[i] = ys[i];
       continue;
     }
@@ -142,7 +147,7 @@ TransformedSeries TransformSeries(const std::vector<Point>& points, const Series
 
   if (mode.log) {
     for (const double y : ys) {
-      if (!(y > 0) && !std::isnan(y)) ++out.nonPositive;
+      if (std::isfinite(y) && !(y > 0)) ++out.nonPositive;
     }
     keepLoggable(onAxis, &out.rawValue, &out.shownValue);
     keepLoggable(raw, nullptr, nullptr);

@@ -48,7 +48,9 @@ bool takeText(const JsonFields& fields, std::string_view key, std::string& out) 
 }
 
 std::optional<jsonlEvent> decodeJSONLEvent(std::string_view line) {
-  auto decoded = DecodeJSONFields(line);
+  // A metric that went NaN or infinite is still an event: the words some
+  // writers emit for it are read as those numbers.
+  auto decoded = DecodeJSONFields(line, NonFiniteWords::numbers);
   if (!decoded) return std::nullopt;
   const JsonFields& fields = *decoded;
   jsonlEvent ev;

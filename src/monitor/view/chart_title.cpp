@@ -12,6 +12,7 @@
 #include "monitor/model/palette.h"
 #include "monitor/view/compact_fmt.h"
 #include "monitor/view/text.h"
+#include "monitor/view/value_text.h"
 #include "tui/style.h"
 #include "tui/width.h"
 
@@ -42,7 +43,7 @@ std::optional<std::string> readoutValue(const Model& m, const std::string& jobID
   const std::vector<Point>& pts = ref.shown->Points();
   for (std::size_t i = pts.size(); i-- > 0;) {
     if (!(minX <= pts[i].X && pts[i].X <= maxX)) continue;
-    if (ref.transformed == nullptr) return compactFmt(pts[i].Y);
+    if (ref.transformed == nullptr) return valueText(pts[i].Y, m.dark);
     return readoutText(m, ref.transformed->rawValue[i], ref.transformed->shownValue[i]);
   }
   return std::nullopt;
@@ -51,8 +52,8 @@ std::optional<std::string> readoutValue(const Model& m, const std::string& jobID
 }  // namespace
 
 std::string readoutText(const Model& m, double raw, double smoothed) {
-  std::string out = compactFmt(raw);
-  if (m.modes.smoothing > 0) out += " (" + compactFmt(smoothed) + ")";
+  std::string out = valueText(raw, m.dark);
+  if (m.modes.smoothing > 0) out += " (" + valueText(smoothed, m.dark) + ")";
   return out;
 }
 

@@ -202,7 +202,7 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
   for (const seriesPts& s : dom.series) {
     if (s.transformed == nullptr || s.transformed->raw.empty()) continue;
     const StoredSeries& raw = s.transformed->raw;
-    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed};
+    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed, {}, {}};
     const std::shared_ptr<const KeptDigest>& kept = raw.Digest();
     if (kept != nullptr && kept->Digested() && minX <= kept->Digest().minX &&
         kept->Digest().maxX <= maxX) {
@@ -212,7 +212,7 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
       range.merge(kept->Digest().minY, kept->Digest().maxY);
     } else {
       for (const Point& p : raw) {
-        if (!(minX <= p.X && p.X <= maxX)) continue;
+        if (!(minX <= p.X && p.X <= maxX) || !std::isfinite(p.Y)) continue;
         f.pts.push_back(&p);
         range.add(p.Y);
       }
@@ -374,6 +374,8 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
     if (s.dj.pinned) drawSeriesPoints(m, canvas, s, minX, maxX);
   }
 
+  for (const seriesPts& s : dom.series) drawStops(m, canvas, s, dom.minY, dom.maxY);
+
   const std::string selID = m.selectedJobID();
   if (!selID.empty()) {
     const auto sel = std::find_if(dom.series.begin(), dom.series.end(),
@@ -454,7 +456,7 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   yRange range;
   for (const drawJob& dj : draw) {
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed)};
+    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed), {}, {}};
     if (ref.shown != nullptr && !ref.shown->empty()) {
       const std::vector<Point>& points = ref.shown->Points();
       // The digest applyRefresh kept; a series assembled by hand has none
@@ -470,12 +472,11 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
         s.digest = std::shared_ptr<const SeriesDigest>(kept, &digest);
       } else {
         // Some x is not finite (such points fall outside any window) or some
-        // y is NaN: point by point, in order.
+        // y is not: point by point, in order.
         for (const Point& p : points) {
           if (!std::isfinite(p.X)) continue;
           widen(p.X, p.X);
-          range.add(p.Y);
-          s.pts.push_back(&p);
+          if (keepVisible(s, p)) range.add(p.Y);
         }
       }
     }
@@ -494,18 +495,15 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
   chartDomainResult out;
   yRange range;
   for (const drawJob& dj : draw) {
-    std::vector<const Point*> pts;
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
+    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, ref.transformed, {}, {}};
     if (ref.shown != nullptr) {
-      pts.reserve(ref.shown->size());
+      s.pts.reserve(ref.shown->size());
       for (const Point& p : *ref.shown) {
-        if (!(minX <= p.X && p.X <= maxX)) continue;
-        pts.push_back(&p);
-        range.add(p.Y);
+        if (minX <= p.X && p.X <= maxX && keepVisible(s, p)) range.add(p.Y);
       }
     }
-    out.series.push_back(
-        seriesPts{dj, std::move(pts), nullptr, std::nullopt, nullptr, std::move(ref.transformed)});
+    out.series.push_back(std::move(s));
   }
   range.finish(out);
   return out;

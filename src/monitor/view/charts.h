@@ -49,9 +49,23 @@ struct seriesPts {
   std::shared_ptr<const SeriesDigest> digest;
   // Keeps a transformed series alive while the frame reads it (chart_modes.h).
   std::shared_ptr<const TransformedSeries> transformed;
+  // The visible points whose value is not finite, in stored order. They are
+  // neither drawn as lines nor counted in the range; `pts` holds the others.
+  // A series with any is never read through `all`.
+  std::vector<const Point*> nonFinite;
+  // Where the series stopped being finite: each point of nonFinite that
+  // follows a finite visible point, with that point's value.
+  struct stop {
+    const Point* at = nullptr;
+    double lastY = 0;
+  };
+  std::vector<stop> stops;
 
+  // The finite visible points.
   std::size_t size() const { return all != nullptr ? all->size() : pts.size(); }
   const Point& at(std::size_t i) const { return all != nullptr ? (*all)[i] : *pts[i]; }
+  // The last visible point, finite or not; null when there is none.
+  const Point* latest() const;
 };
 
 // The jobs a chart draws, and how many jobs with data it leaves out.
@@ -144,6 +158,17 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 // connected line per segment, thinned where a segment is dense.
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
                       double maxX);
+
+// Files one visible point of a walk into s: a finite one into pts (true, so
+// that it widens the range), one that is not into nonFinite (false), with a
+// stop when it ends a finite run.
+bool keepVisible(seriesPts& s, const Point& p);
+
+// A mark at each point where a drawn series stopped being finite, in the
+// failure colour: "▲" on the top edge for +Inf, "▼" on the bottom edge for
+// -Inf, "◆" at the last finite value for NaN. The line itself ends at that
+// last finite value, so the mark sits where the eye follows it.
+void drawStops(const Model& m, tui::LineChart& c, const seriesPts& s, double minY, double maxY);
 
 // Lines between consecutive points and a dot on the last one.
 void drawSegment(tui::LineChart& c, const std::vector<const Point*>& seg, const tui::Style& style);

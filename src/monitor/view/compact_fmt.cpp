@@ -41,6 +41,8 @@ std::string exponentForm(double v) {
 }  // namespace
 
 std::string compactFmt(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
   const double mag = std::fabs(v);
   // Below 1e15 every whole double fits an int64 exactly, so the cast is safe.
   if (v == std::trunc(v) && mag < 1e15) {

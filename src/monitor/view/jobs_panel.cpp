@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "monitor/model/job_filter.h"
 #include "monitor/model/stall.h"
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
+#include "monitor/view/compact_fmt.h"
 #include "monitor/view/filtered_jobs_panel.h"
 #include "monitor/view/header.h"
 #include "monitor/view/health_facts.h"
@@ -65,10 +67,10 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
 
   std::string row2;
   const double pct = jobProgressPercent(m, j.JobID);
-  if (pct >= 0) {
-    row2 = fillLine(
-        "  " + progressBar(pct, std::max(innerW - 7, 1)) + " " + fmt::format("{:.0f}%", pct),
-        innerW);
+  // A progress that went NaN or infinite says so rather than "nan%".
+  if (pct >= 0 || !std::isfinite(pct)) {
+    const std::string figure = std::isfinite(pct) ? fmt::format("{:.0f}%", pct) : compactFmt(pct);
+    row2 = fillLine("  " + progressBar(pct, std::max(innerW - 7, 1)) + " " + figure, innerW);
   } else {
     // A blank row keeps every block three rows high.
     row2 = std::string(static_cast<std::size_t>(std::max(innerW, 0)), ' ');
@@ -81,15 +83,15 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
     }
   }
   std::string row3 = fillLine("  " + truncate(facts, std::max(innerW - 2, 0)), innerW);
-  const auto quiet = stalledFor(j, nowOf(m));
+  const std::optional<std::string> mark = factsMark(m, j);
 
   if (selected) {
     return {selectedStyle().Render(row1), selectedStyle().Render(row2),
-            quiet ? stalledFactsRow(facts, *quiet, innerW, true) : selectedStyle().Render(row3)};
+            mark ? markedFactsRow(facts, *mark, innerW, true) : selectedStyle().Render(row3)};
   }
   const tui::Style faint = tui::Style().Faint();
   return {tui::Style().Foreground(statusColor(j.Status, m.dark)).Render(row1), faint.Render(row2),
-          quiet ? stalledFactsRow(facts, *quiet, innerW, false) : faint.Render(row3)};
+          mark ? markedFactsRow(facts, *mark, innerW, false) : faint.Render(row3)};
 }
 
 std::string renderJobs(const Model& m, const rect& r) {

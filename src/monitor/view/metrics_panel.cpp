@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "monitor/view/panel.h"
 #include "monitor/view/progress.h"
 #include "monitor/view/text.h"
+#include "monitor/view/value_text.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
 
@@ -164,7 +166,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     if (!latest) continue;
     const double y = *latest;
     std::string row =
-        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(compactFmt(y));
+        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(valueText(y, m.dark));
     if (name == progressMetric) row += "  " + progressBar(y, std::max(r.w - 30, 0));
     lines.push_back(fillLine(row, innerW));
   }
@@ -175,8 +177,8 @@ std::string renderMetrics(const Model& m, const rect& r) {
       if (lines.size() >= contentH) break;
       const JobSummary& p = m.jobs[static_cast<std::size_t>(idx)];
       std::string row = "P " + fitText(DisplayName(p), r.w - 10);
-      if (const double pct = jobProgressPercent(m, p.JobID); pct >= 0) {
-        row += fmt::format(" {:3.0f}%", pct);
+      if (const double pct = jobProgressPercent(m, p.JobID); pct >= 0 || !std::isfinite(pct)) {
+        row += std::isfinite(pct) ? fmt::format(" {:3.0f}%", pct) : " " + valueText(pct, m.dark);
       }
       if (const HealthFacts health = healthFacts(p, nowOf(m)); health.any()) {
         row += " " + healthShort(health);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "monitor/model/divergence.h"
 #include "monitor/model/stall.h"
 #include "monitor/view/header.h"
 #include "monitor/view/panel.h"
@@ -53,7 +54,11 @@ std::string stalledAge(std::chrono::nanoseconds quiet) {
 
 std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
                             bool selected) {
-  const std::string mark = "stalled " + stalledAge(quiet);
+  return markedFactsRow(facts, "stalled " + stalledAge(quiet), innerW, selected);
+}
+
+std::string markedFactsRow(const std::string& facts, const std::string& mark, int innerW,
+                           bool selected) {
   const int markW = tui::Width(mark);
   if (innerW < markW + 3) {
     // Too narrow for both: the mark is what matters.
@@ -63,6 +68,12 @@ std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds q
   const int leftW = innerW - markW - 1;
   const std::string left = fillLine("  " + cutFacts(facts, leftW - 2), leftW) + " ";
   return factsStyle(selected).Render(left) + markStyle(selected).Render(mark);
+}
+
+std::optional<std::string> factsMark(const Model& m, const JobSummary& job) {
+  if (jobDiverged(m, job.JobID)) return "diverged";
+  if (const auto quiet = stalledFor(job, nowOf(m))) return "stalled " + stalledAge(*quiet);
+  return std::nullopt;
 }
 
 std::string stalledBadge(const Model& m) {

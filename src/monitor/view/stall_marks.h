@@ -1,9 +1,10 @@
 #pragma once
-// How a stalled job shows: the end of its facts row in the jobs panel and
-// the header's count of stalled jobs. Both appear only while some job is
-// stalled, so every other screen stays as it was.
+// How a stalled or diverged job shows: the end of its facts row in the jobs
+// panel, and the header's count of stalled jobs. They appear only while some
+// job is stalled or diverged, so every other screen stays as it was.
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "monitor/model/model.h"
@@ -26,6 +27,16 @@ std::string stalledAge(std::chrono::nanoseconds quiet);
 // selected block's background when `selected`.
 std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
                             bool selected);
+
+// The same with any mark at the right edge, as "diverged" marks a run whose
+// newest value is NaN or infinite.
+std::string markedFactsRow(const std::string& facts, const std::string& mark, int innerW,
+                           bool selected);
+
+// The mark of a job's facts row, or nullopt for none: "diverged" before
+// "stalled <age>", since a run whose numbers broke is the thing to look at
+// whether or not it also went quiet.
+std::optional<std::string> factsMark(const Model& m, const JobSummary& job);
 
 // The header badge "stalled N", or the empty text when no job is stalled.
 std::string stalledBadge(const Model& m);

@@ -51,11 +51,13 @@ using xFormat = std::function<std::string(double)>;
 std::vector<std::string> rowCells(const Model& m, const drawJob& dj, const seriesPts* s,
                                   std::optional<double> crosshair, const xFormat& xText) {
   std::vector<std::string> out = {"●" + fitText(DisplayName(*dj.job), jobColumnMaxW - 1)};
-  if (s == nullptr || s->size() == 0) {
+  if (s == nullptr || s->latest() == nullptr) {
     out.insert(out.end(), {noValue, noValue, noValue, "0"});
     return out;
   }
-  const Point* at = crosshair ? nearestIn(*s, *crosshair) : &s->at(s->size() - 1);
+  // The crosshair marks drawn points only; with none drawn it is the latest.
+  const Point* at = crosshair ? nearestIn(*s, *crosshair) : nullptr;
+  if (at == nullptr) at = s->latest();
   const pointValue v = valueOf(*s, *at);
   out.push_back(readoutText(m, v.raw, v.smoothed));
 
@@ -66,7 +68,7 @@ std::vector<std::string> rowCells(const Model& m, const drawJob& dj, const serie
   for (std::size_t i = 0; i < s->size(); ++i) {
     const Point& p = s->at(i);
     const double raw = valueOf(*s, p).raw;
-    if (std::isnan(raw)) continue;
+    if (!std::isfinite(raw)) continue;
     if (lo == nullptr || raw < loV) {
       lo = &p;
       loV = raw;
@@ -81,7 +83,7 @@ std::vector<std::string> rowCells(const Model& m, const drawJob& dj, const serie
   };
   out.push_back(extreme(lo, loV));
   out.push_back(extreme(hi, hiV));
-  out.push_back(fmt::format("{}", s->size()));
+  out.push_back(fmt::format("{}", s->size() + s->nonFinite.size()));
   return out;
 }
 

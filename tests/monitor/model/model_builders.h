@@ -50,6 +50,13 @@ inline std::optional<plotSpan> fiveWideLabels(const Model&, const chartRect& cr)
   return plotSpan{cr.x + 7, cr.w - 8};
 }
 
+// The sequence numbers of the events, in order.
+inline std::vector<std::int64_t> seqs(const std::vector<Event>& evs) {
+  std::vector<std::int64_t> out;
+  for (const auto& e : evs) out.push_back(e.Seq);
+  return out;
+}
+
 // count events of the job with seq from..from+count-1.
 inline std::vector<Event> eventRun(const std::string& jobID, std::int64_t from,
                                    std::int64_t count) {

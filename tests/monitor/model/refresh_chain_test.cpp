@@ -32,11 +32,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-std::vector<std::int64_t> seqs(const std::vector<Event>& evs) {
-  std::vector<std::int64_t> out;
-  for (const auto& e : evs) out.push_back(e.Seq);
-  return out;
-}
+using modeltest::seqs;
 
 // Delivers the message of a command that must be a refresh pass.
 std::pair<Model, Cmd> finishPass(Model m, const Cmd& pass) {

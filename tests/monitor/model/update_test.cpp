@@ -35,11 +35,7 @@ std::vector<std::string> ids(const std::vector<JobSummary>& jobs) {
   return out;
 }
 
-std::vector<std::int64_t> seqs(const std::vector<Event>& evs) {
-  std::vector<std::int64_t> out;
-  for (const auto& e : evs) out.push_back(e.Seq);
-  return out;
-}
+using modeltest::seqs;
 
 // What a refresh result can change, in a comparable form.
 struct DataState {

@@ -76,6 +76,9 @@ std::vector<Shape> shapes() {
   Shape openingNaN{"a NaN y opening a chunk", out[0].pts};
   openingNaN.pts[seriesChunk * 2].Y = nan;
   out.push_back(openingNaN);
+  Shape infiniteY{"an infinite y inside a chunk", out[0].pts};
+  infiniteY.pts[seriesChunk + 5].Y = -std::numeric_limits<double>::infinity();
+  out.push_back(infiniteY);
   Shape withInf{"an infinite x", out[0].pts};
   withInf.pts[400].X = std::numeric_limits<double>::infinity();
   out.push_back(withInf);
@@ -94,7 +97,7 @@ TEST(SeriesDigest, AgreesWithTheWalkItReplaces) {
     const bool digested = DigestSeries(s.pts, d);
     bool clean = true;
     for (std::size_t i = 0; i < s.pts.size(); ++i) {
-      if (!std::isfinite(s.pts[i].X) || (i % seriesChunk == 0 && std::isnan(s.pts[i].Y))) {
+      if (!std::isfinite(s.pts[i].X) || !std::isfinite(s.pts[i].Y)) {
         clean = false;
       }
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,13 +61,22 @@ TEST(SeriesStoreIngest, TurnsEventDataIntoPointsAndWarnings) {
        makeEvent(1, "metric", {{"_step", "x"}, {"_other", 1}, {"stage", 2}, {"phase", true}}),
        {},
        0},
-      {"non-finite values warn",
+      {"infinite values and their texts are points",
        makeEvent(1, "metric",
-                 {{"nan", std::nan("")},
-                  {"inf", std::numeric_limits<double>::infinity()},
+                 {{"inf", std::numeric_limits<double>::infinity()},
+                  {"neg", "-Infinity"},
                   {"max", std::numeric_limits<double>::max()}}),
-       {{"max", {std::numeric_limits<double>::max()}}},
-       2},
+       {{"inf", {std::numeric_limits<double>::infinity()}},
+        {"neg", {-std::numeric_limits<double>::infinity()}},
+        {"max", {std::numeric_limits<double>::max()}}},
+       0},
+      {"a finite number's text still warns", makeEvent(1, "metric", {{"loss", "1e400"}}), {}, 1},
+      {"progress of infinite current",
+       makeEvent(1, "progress", {{"current", "inf"}, {"total", -1}}),
+       {{"progress.current", {std::numeric_limits<double>::infinity()}},
+        {"progress.total", {-1}},
+        {"progress.percent", {-std::numeric_limits<double>::infinity()}}},
+       0},
       {"progress current and total",
        makeEvent(1, "progress", {{"current", 5}, {"total", 20}}),
        {{"progress.current", {5}}, {"progress.total", {20}}, {"progress.percent", {25}}},
@@ -232,20 +242,76 @@ TEST(SeriesStoreIngest, EmptyBatchAddsNothing) {
   EXPECT_TRUE(store.Points.empty());
 }
 
-TEST(NumericValue, AcceptsOnlyFiniteNumbers) {
-  EXPECT_EQ(numericValue(JsonValue(2.5)), 2.5);
-  EXPECT_EQ(numericValue(JsonValue(-0.0)), 0.0);
-  EXPECT_EQ(numericValue(JsonValue(-std::numeric_limits<double>::max())),
-            -std::numeric_limits<double>::max());
-  const JsonValue rejected[] = {JsonValue(),
-                                JsonValue("1.5"),
-                                JsonValue(true),
-                                JsonValue(JsonArray{1}),
-                                JsonValue(JsonObject{{"a", 1}}),
-                                JsonValue(std::nan("")),
-                                JsonValue(std::numeric_limits<double>::infinity()),
-                                JsonValue(-std::numeric_limits<double>::infinity())};
-  for (const auto& v : rejected) EXPECT_FALSE(numericValue(v).has_value());
+TEST(NumericValue, AcceptsNumbersAndTheTextsOfNonFiniteOnes) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    JsonValue value;
+    std::optional<double> want;  // NaN stands for any NaN
+  };
+  const Case cases[] = {
+      {JsonValue(2.5), 2.5},
+      {JsonValue(-0.0), 0.0},
+      {JsonValue(-std::numeric_limits<double>::max()), -std::numeric_limits<double>::max()},
+      // Decoded from the bare words, or written as numbers by hand.
+      {JsonValue(nan), nan},
+      {JsonValue(inf), inf},
+      {JsonValue(-inf), -inf},
+      // The texts writers print for them, in any case and with a sign.
+      {JsonValue("nan"), nan},
+      {JsonValue("NaN"), nan},
+      {JsonValue("-nan"), nan},
+      {JsonValue("inf"), inf},
+      {JsonValue("+inf"), inf},
+      {JsonValue("-inf"), -inf},
+      {JsonValue("Infinity"), inf},
+      {JsonValue("-Infinity"), -inf},
+      {JsonValue("INF"), inf},
+      // Everything else still fails, numbers in text included.
+      {JsonValue("1.5"), std::nullopt},
+      {JsonValue("1e400"), std::nullopt},
+      {JsonValue(" nan"), std::nullopt},
+      {JsonValue("nan "), std::nullopt},
+      {JsonValue("nana"), std::nullopt},
+      {JsonValue("infinit"), std::nullopt},
+      {JsonValue("--inf"), std::nullopt},
+      {JsonValue("+"), std::nullopt},
+      {JsonValue(""), std::nullopt},
+      {JsonValue(), std::nullopt},
+      {JsonValue(true), std::nullopt},
+      {JsonValue(JsonArray{nan}), std::nullopt},
+      {JsonValue(JsonObject{{"a", inf}}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<double> got = numericValue(c.value);
+    const std::string what = c.value.AsString() ? *c.value.AsString() : "a non-text value";
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << what;
+    if (!got) continue;
+    if (std::isnan(*c.want)) {
+      EXPECT_TRUE(std::isnan(*got)) << what;
+    } else {
+      EXPECT_EQ(*got, *c.want) << what;
+    }
+  }
+}
+
+TEST(SeriesStoreIngest, NaNValuesAreKeptAsPointsAndAStepThatIsNotFiniteGivesWay) {
+  SeriesStore store = NewSeriesStore();
+  store.Ingest("job",
+               {makeEvent(1, "metric", {{"loss", 0.5}, {"_step", 10}}),
+                makeEvent(2, "metric", {{"loss", std::nan("")}, {"_step", "nan"}}),
+                makeEvent(3, "progress", {{"current", "NaN"}, {"total", 10}})},
+               20000, 2000);
+  EXPECT_EQ(store.Warnings, 0);
+  const std::vector<Point>& loss = store.Points.at(SeriesKey{"job", "loss"});
+  ASSERT_EQ(loss.size(), 2u);
+  EXPECT_EQ(loss[0].Y, 0.5);
+  EXPECT_TRUE(std::isnan(loss[1].Y));
+  // A NaN step would place the point nowhere: its sequence number does.
+  EXPECT_EQ(loss[1].X, 2);
+  const std::vector<Point>& pct = store.Points.at(SeriesKey{"job", "progress.percent"});
+  ASSERT_EQ(pct.size(), 1u);
+  EXPECT_TRUE(std::isnan(pct[0].Y));
 }
 
 TEST(EventStage, PrefersNonEmptyStageThenPhase) {

@@ -19,6 +19,7 @@ namespace orvik::monitor {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 std::vector<double> ysOf(const StoredSeries& s) {
   std::vector<double> out;
@@ -38,6 +39,8 @@ void expectNear(const std::vector<double>& got, const std::vector<double>& want)
     SCOPED_TRACE(i);
     if (std::isnan(want[i])) {
       EXPECT_TRUE(std::isnan(got[i]));
+    } else if (std::isinf(want[i])) {
+      EXPECT_EQ(got[i], want[i]);
     } else {
       EXPECT_NEAR(got[i], want[i], 1e-9);
     }
@@ -71,6 +74,11 @@ TEST(SmoothPerSegment, DebiasedAverageRestartsAtEverySegment) {
       {"a new segment starts afresh", {10, 10, 0, 0}, {0, 2}, 0.6, {10, 10, 0, 0}},
       {"segment of one point", {3, 7, 9}, {0, 1, 2}, 0.9, {3, 7, 9}},
       {"a NaN passes and leaves the average", {1, nan, 2}, {0}, 0.6, {1, nan, 1.625}},
+      {"an infinity passes and leaves the average",
+       {1, inf, -inf, 2},
+       {0},
+       0.6,
+       {1, inf, -inf, 1.625}},
       {"weight 0 is no smoothing", {4, -2, 8}, {0}, 0, {4, -2, 8}},
       {"nothing", {}, {}, 0.6, {}},
   };
@@ -94,15 +102,28 @@ TEST(TransformSeries, SmoothingFollowsTheSegmentsOfTheStoredSeries) {
 }
 
 TEST(TransformSeries, LogAxisLeavesOutZeroAndNegativeValuesAndCountsThem) {
-  const TransformedSeries t = TransformSeries(steps({0, -1, 1e-300, 100, 1, nan, 4.9e-324}),
+  const TransformedSeries t = TransformSeries(steps({0, -1, 1e-300, 100, 1, 4.9e-324}),
                                               SeriesMode{0, chartAxis::step, true}, 8);
-  expectNear(xsOf(t.shown), {2, 3, 4, 6});
+  expectNear(xsOf(t.shown), {2, 3, 4, 5});
   expectNear(ysOf(t.shown), {-300, 2, 0, std::log10(4.9e-324)});
-  EXPECT_EQ(t.nonPositive, 2);  // the NaN is no value, not a value <= 0
+  EXPECT_EQ(t.nonPositive, 2);
   expectNear(t.rawValue, {1e-300, 100, 1, 4.9e-324});
   EXPECT_TRUE(t.raw.empty());  // no faint line without smoothing
   ASSERT_NE(t.shown.Digest(), nullptr);
   EXPECT_TRUE(t.shown.Digest()->Digested());
+}
+
+// Values that are not finite are no values <= 0: they stay as they are, so
+// that the chart can mark where the series stopped being finite.
+TEST(TransformSeries, LogAxisKeepsValuesThatAreNotFinite) {
+  const TransformedSeries t =
+      TransformSeries(steps({0, 100, nan, inf, -inf, 10}), SeriesMode{0, chartAxis::step, true}, 8);
+  expectNear(xsOf(t.shown), {1, 2, 3, 4, 5});
+  expectNear(ysOf(t.shown), {2, nan, inf, -inf, 1});
+  EXPECT_EQ(t.nonPositive, 1);
+  expectNear(t.rawValue, {100, nan, inf, -inf, 10});
+  ASSERT_NE(t.shown.Digest(), nullptr);
+  EXPECT_FALSE(t.shown.Digest()->Digested());
 }
 
 TEST(TransformSeries, LogOfSmoothedValuesKeepsWhatIsPositive) {

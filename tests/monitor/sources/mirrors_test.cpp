@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,9 +101,14 @@ TEST(ParseJSONL, RejectsMalformedLines) {
       R"({"seq":3,"type":"metric","event_id":1})",
       R"({"seq":3,"type":["metric"]})",
       R"({"seq":3,"type":"metric","created_at":{}})",
-      R"({"seq":3,"type":"metric","data":{"loss":NaN}})",
-      R"({"seq":3,"type":"metric","data":{"loss":Infinity}})",
-      R"({"seq":3,"type":"metric","extra":-Infinity})",
+      // The non-finite words are numbers, so a field that must be text or
+      // an integer refuses them; other words stay broken JSON.
+      R"({"seq":NaN,"type":"metric"})",
+      R"({"seq":3,"type":Infinity})",
+      R"({"seq":3,"type":"metric","data":NaN})",
+      R"({"seq":3,"type":"metric","data":{"loss":nan}})",
+      R"({"seq":3,"type":"metric","data":{"loss":+Infinity}})",
+      R"({"seq":3,"type":"metric","data":{"loss":"\!NaN"}})",
       R"({"seq":3,"type":"metric","data":{"loss":1e400}})",
       R"({"seq":3,"type":"metric","data":{"lo)",
       R"([{"seq":3,"type":"metric"}])",
@@ -111,6 +118,18 @@ TEST(ParseJSONL, RejectsMalformedLines) {
       R"({"seq":3,"type":"metric"} {"seq":4,"type":"metric"})",
   };
   for (const auto& text : cases) EXPECT_FALSE(parseJSONL(text).has_value()) << text;
+}
+
+// A diverged run's values, as Python's json.dumps writes them, make an
+// event like any other.
+TEST(ParseJSONL, ReadsTheNonFiniteWordsAsNumbers) {
+  const auto e =
+      parseJSONL(R"({"seq":3,"type":"metric","data":{"loss":NaN,"g":[Infinity],"lr":-Infinity},)"
+                 R"("extra":-Infinity})");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_TRUE(std::isnan(*e->Data.at("loss").AsNumber()));
+  EXPECT_EQ(e->Data.at("g"), JsonValue(JsonArray{std::numeric_limits<double>::infinity()}));
+  EXPECT_EQ(e->Data.at("lr"), JsonValue(-std::numeric_limits<double>::infinity()));
 }
 
 TEST(ParseJSONL, EveryCutOfAValidLineIsMalformed) {
@@ -174,7 +193,11 @@ TEST(ReadJSONLTail, ReadsSmallFilesWholeAndCountsMalformedLines) {
        1},
       {"cut last line is malformed", line(1) + "\n" + line(2).substr(0, 30), 0, {1}, 1},
       {"last line without line feed", line(1) + "\n" + line(2), 0, {1, 2}, 0},
-      {"NaN makes a line malformed", line(1, R"({"loss":NaN})") + "\n" + line(2), 0, {2}, 1},
+      {"NaN is a value, not a malformed line",
+       line(1, R"({"loss":NaN})") + "\n" + line(2),
+       0,
+       {1, 2},
+       0},
       {"ten malformed lines count five", repeat("bad\n", 10) + line(1), 0, {1}, 5},
       {"empty file", "", 0, {}, 0},
   };

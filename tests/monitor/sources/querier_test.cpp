@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -306,11 +307,14 @@ TEST_F(QuerierTest, EventRowBecomesEvent) {
   EXPECT_THAT(ev[2].Data, IsEmpty());
   EXPECT_THAT(ev[3].Data, IsEmpty());
   EXPECT_THAT(ev[4].Data, IsEmpty());
-  // NaN reads as null: no point for it and one warning; the finite value
-  // still charts.
-  EXPECT_EQ(ev[5].Data, (JsonObject{{"loss", nullptr}, {"acc", 1.0}}));
-  EXPECT_EQ(res.Warnings, 1);
-  EXPECT_EQ(res.Points.count(SeriesKey{"j1", "loss"}), 0u);
+  // NaN reads as NaN: a point that says the run diverged, and no warning;
+  // the finite value still charts.
+  ASSERT_NE(ev[5].Data.at("loss").AsNumber(), nullptr);
+  EXPECT_TRUE(std::isnan(*ev[5].Data.at("loss").AsNumber()));
+  EXPECT_EQ(ev[5].Data.at("acc"), JsonValue(1.0));
+  EXPECT_EQ(res.Warnings, 0);
+  ASSERT_EQ((res.Points[SeriesKey{"j1", "loss"}].size()), 1u);
+  EXPECT_TRUE(std::isnan(res.Points[SeriesKey{"j1", "loss"}][0].Y));
   EXPECT_EQ((res.Points[SeriesKey{"j1", "acc"}].size()), 1u);
 }
 
