@@ -43,10 +43,17 @@ TEST(E2ELongHistory, NewestPointOfAMillionEventsShows) {
 
   auto tm = StartMonitor(home.home(), 160, 48);
   ASSERT_TRUE(tm);
+  // The metrics panel has the newest value at once (a running job's newest
+  // events are read on every pass); the chart's title has it only once the
+  // series has caught up with the backlog.
   ASSERT_TRUE(tm->WaitUntil(
-      "the newest loss", [](const Screen& s) { return MetricValue(s, "loss") == 7.25; },
+      "the newest point charted and the whole count",
+      [&](const Screen& s) {
+        return MetricValue(s, "loss") == 7.25 &&
+               s.text().find("loss  long-run: 7.25") != std::string::npos &&
+               s.text().find("events " + n) != std::string::npos;
+      },
       newestPointGuard));
-  EXPECT_NE(tm->last().text().find("events " + n), std::string::npos) << tm->last().text();
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 namespace orvik::monitor {
 
-// Whether the newest point of any of the job's series holds NaN or an
-// infinity. The one place that decides: the jobs list's mark and the bell
-// both ask it, whatever fed the series.
+// Whether the newest value of any of the job's metrics (from its series or
+// its live record, whichever is newer) is NaN or an infinity. The one place that decides: the jobs
+// list's mark and the bell both ask it, whatever fed the series.
 bool jobDiverged(const Model& m, std::string_view jobID);
 
 }  // namespace orvik::monitor

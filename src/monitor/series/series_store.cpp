@@ -145,7 +145,7 @@ void SeriesStore::warnNotNumber(const std::string& jobID, const std::string& key
   } else if (value->AsObject() != nullptr) {
     what = "an object, not a number";
   } else if (value->AsNumber() != nullptr) {
-    what = "not a finite number";
+    what = "a number out of range";
   }
   if (addDistinct(WarningList, Warning{WarningSource::eventData, jobID, key, what})) {
     ++WarningsNamed;

@@ -61,6 +61,34 @@ TEST(JobDiverged, OnlyTheNewestValueOfEachSeriesCounts) {
   }
 }
 
+// A job nobody is looking at has only its live record: its newest values
+// decide, unless the series was fetched later than the record was read.
+TEST(JobDiverged, TheLiveRecordOfAJobNotFetchedCounts) {
+  struct Case {
+    const char* name;
+    std::vector<double> series;  // seq 1, 2, ...
+    double live;
+    std::int64_t liveSeq;
+    bool want;
+  };
+  const Case cases[] = {
+      {"NaN in the live record only", {}, divNaN, 5, true},
+      {"live NaN newer than a finite series", {0.5, 0.4}, divNaN, 5, true},
+      {"a finite series fetched after the live NaN", {0.5, 0.4, 0.3}, divNaN, 2, false},
+      {"finite live value after a NaN series", {0.5, divNaN}, 0.2, 7, false},
+  };
+  for (const Case& c : cases) {
+    JobSummary a = modeltest::job("a", "running");
+    auto live = std::make_shared<JobLive>();
+    live->Metrics.push_back({"loss", LiveValue{c.live, c.liveSeq}});
+    a.Live = LiveRef(live);
+    Model m = modeltest::modelWith({a});
+    if (!c.series.empty()) m.points[SeriesKey{"a", "loss"}] = valuesFrom(1, c.series);
+    rebuildMetrics(m);
+    EXPECT_EQ(jobDiverged(m, "a"), c.want) << c.name;
+  }
+}
+
 struct SignalRecorder : SignalCommand {
   bool Run(const JobSignal& s) override {
     const std::lock_guard lock(mu);

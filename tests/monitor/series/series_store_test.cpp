@@ -139,16 +139,12 @@ TEST(SeriesStoreIngest, WarningsNameTheJobKeyAndWhatTheValueWas) {
   };
   const Case cases[] = {
       {"text", makeEvent(1, "metric", {{"loss", "high"}}), {w("loss", "text, not a number")}},
-      {"null (a NaN word reads as null)",
-       makeEvent(1, "metric", {{"loss", nullptr}}),
-       {w("loss", "null, not a number")}},
+      {"null", makeEvent(1, "metric", {{"loss", nullptr}}), {w("loss", "null, not a number")}},
       {"flag, list and object",
        makeEvent(1, "metric", {{"a", true}, {"b", JsonArray{1}}, {"c", JsonObject{}}}),
        {w("a", "true/false, not a number"), w("b", "a list, not a number"),
         w("c", "an object, not a number")}},
-      {"infinite float",
-       makeEvent(1, "metric", {{"loss", std::numeric_limits<double>::infinity()}}),
-       {w("loss", "not a finite number")}},
+      {"an infinity is a value", makeEvent(1, "metric", {{"loss", -HUGE_VAL}}), {}},
       {"progress keys",
        makeEvent(1, "progress", {{"current", "x"}, {"total", 10}, {"percent", "y"}}),
        {w("current", "text, not a number"), w("percent", "text, not a number")}},
