@@ -6,8 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
 #include <fmt/format.h>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,9 +81,12 @@ void append(LiveHome& h) {
     }
   }
   h.nextSeq += newPerPass;
-  SQLite::Transaction tx(*h.writer);
-  (void)testing::InsertEvents(*h.writer, rows);
-  tx.commit();
+  // One transaction of the writer's own, as the service commits a batch; a
+  // write that fails would leave the two sides measuring a home at rest.
+  if (Status s = testing::InsertEvents(*h.writer, rows); !s) {
+    std::fprintf(stderr, "%s: %s\n", names::manyRunningJobs, s.error().message().c_str());
+    std::exit(1);
+  }
 }
 
 void start(LiveHome& h) {

@@ -13,6 +13,7 @@
 #include "json/json.h"
 #include "monitor/series/series_store.h"
 #include "monitor/sources/queries.h"
+#include "monitor/sources/recent_events.h"
 
 namespace orvik::monitor {
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int metricRow = 1;
 constexpr int progressRow = 2;
+
+using Stamps = std::vector<std::optional<std::chrono::system_clock::time_point>>;
 
 struct LiveRow {
   std::int64_t seq = 0;
@@ -41,7 +44,9 @@ struct Stepped {
   std::int64_t highest = 0;
 };
 
-Stepped stepRows(SQLite::Statement& st, std::vector<LiveRow>& out) {
+// With stamps, the stamps of the first (newest) recentEventSample rows are
+// appended to it, whatever their type.
+Stepped stepRows(SQLite::Statement& st, std::vector<LiveRow>& out, Stamps* stamps = nullptr) {
   Stepped s;
   while (st.executeStep()) {
     const std::int64_t seq = st.getColumn(0).getInt64();
@@ -49,8 +54,14 @@ Stepped stepRows(SQLite::Statement& st, std::vector<LiveRow>& out) {
     s.highest = s.rows == 0 ? seq : std::max(s.highest, seq);
     ++s.rows;
     const int kind = st.getColumn(1).getInt();
+    const SQLite::Column at = st.getColumn(2);
+    if (stamps != nullptr && s.rows <= recentEventSample) {
+      stamps->push_back(at.isText() ? StampTime(std::string_view(
+                                          at.getText(), static_cast<std::size_t>(at.getBytes())))
+                                    : std::nullopt);
+    }
     if (kind != metricRow && kind != progressRow) continue;
-    out.push_back({seq, kind, textOf(st.getColumn(2)), textOf(st.getColumn(3))});
+    out.push_back({seq, kind, textOf(at), textOf(st.getColumn(3))});
   }
   st.reset();
   return s;
@@ -115,15 +126,24 @@ void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
     if (!running && found == kept_.end()) continue;
     Kept& k = running ? kept_[job.JobID] : found->second;
     if (running) k.pass = pass_;
+    bool read = false;
     if (!failed) {
       try {
         readJob(db, job.JobID, k);
+        read = true;
       } catch (const SQLite::Exception&) {
         // The same statement would fail the same way for every later job.
         failed = true;
       }
     }
     job.Live = k.live;
+    // Times not read this pass are unknown, never an old pass's.
+    if (running && read) {
+      job.RecentEventTimes.clear();
+      for (const auto& at : k.stamps) {
+        if (at) job.RecentEventTimes.push_back(*at);
+      }
+    }
   }
   // A job that left the list or stopped running is read afresh if it
   // comes back (or runs again).
@@ -136,8 +156,21 @@ void LiveReader::readJob(ReadOnlyDB& db, const std::string& jobID, Kept& k) {
   st.bindNoCopy(1, jobID);
   st.bind(2, static_cast<std::int64_t>(k.seq));
   st.bind(3, options_.rowsPerPass);
-  const Stepped read = stepRows(st, rows);
-  if (read.rows == 0) return;  // nothing new: the kept values stand as they are
+  Stamps stamps;
+  const Stepped read = stepRows(st, rows, &stamps);
+  if (read.rows == 0) {
+    // Nothing new: the kept values stand as they are. The newest stamps are
+    // read again all the same, since it is a job that writes nothing whose
+    // stamps decide that it hangs, and a stamp may change in place.
+    k.stamps = ReadNewestStamps(db, jobID);
+    return;
+  }
+  // A job that wrote rows: the newest stamps are theirs, then the ones kept.
+  for (std::size_t i = 0;
+       stamps.size() < static_cast<std::size_t>(recentEventSample) && i < k.stamps.size(); ++i) {
+    stamps.push_back(k.stamps[i]);
+  }
+  k.stamps = std::move(stamps);
 
   const bool sawProgress =
       std::any_of(rows.begin(), rows.end(), [](const LiveRow& r) { return r.kind == progressRow; });

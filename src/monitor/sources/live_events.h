@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -40,11 +41,11 @@ class LiveReader {
  public:
   explicit LiveReader(LiveOptions options = {}) : options_(std::move(options)) {}
 
-  // Sets Live of every running job of the database in jobs (remote shadows
-  // are left alone), and of a job that stopped running since the last pass,
-  // read one last time. Must run inside a run of db, in the job query's
-  // snapshot. A read that fails leaves the jobs not reached with what the
-  // last pass read of them: these values only decorate the list.
+  // Sets Live and RecentEventTimes of every running job of the database in
+  // jobs (remote shadows are left alone), and Live of a job that stopped
+  // running since the last pass, read one last time. Must run inside a run of db, in the job
+  // query's snapshot. A read that fails leaves the jobs not reached with what the last pass read of
+  // them: these values only decorate the list.
   void Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs);
 
  private:
@@ -56,6 +57,8 @@ class LiveReader {
     PaceWindow steps;
     PaceWindow progress;
     bool progressOfCurrent = false;  // progress samples are "current", not "percent"
+    // When the newest rows were written, newest first (nullopt: not a time).
+    std::vector<std::optional<std::chrono::system_clock::time_point>> stamps;
     std::uint64_t pass = 0;
   };
 

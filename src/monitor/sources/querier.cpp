@@ -22,7 +22,6 @@
 #include "monitor/sources/log_tail.h"
 #include "monitor/sources/mirrors.h"
 #include "monitor/sources/queries.h"
-#include "monitor/sources/recent_events.h"
 #include "state/column_reader.h"
 
 namespace orvik::monitor {
@@ -146,7 +145,6 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
         return counted;
       }
     }
-    ReadRecentEventTimes(db, jobs);
     std::lock_guard<std::mutex> lock(liveMu_);
     live_.Read(db, jobs);
     return Status();

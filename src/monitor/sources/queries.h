@@ -157,12 +157,13 @@ inline constexpr const char* eventsSQL =
 
 // The newest rows of a job above seq ?2, newest first, at most ?3: a
 // backward range over the (job_id, seq) index that is empty, one probe, while
-// the job writes nothing. Only metric and progress rows carry their stamp and
-// data, each capped as the readers cap them; every other row is a seq alone.
+// the job writes nothing. Every row carries its stamp (the newest ones tell a
+// job that hangs); only metric and progress rows carry their data, capped as
+// the readers cap it.
 #define ORVIK_IF_VALUES(expr) "CASE WHEN type IN ('metric', 'progress') THEN " expr " END"
 inline constexpr const char* liveEventsSQL =
     "SELECT seq, CASE type WHEN 'metric' THEN 1 WHEN 'progress' THEN 2 ELSE 0 END, "
-    ORVIK_IF_VALUES("substr(created_at, 1, 64)") ", "
+    "substr(created_at, 1, 64), "
     ORVIK_IF_VALUES("substr(data_json, 1, 65537)") " "
     "FROM events WHERE job_id = ?1 AND seq > ?2 ORDER BY seq DESC LIMIT ?3";
 #undef ORVIK_IF_VALUES

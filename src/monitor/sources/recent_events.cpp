@@ -11,37 +11,30 @@
 
 namespace orvik::monitor {
 
-namespace {
+std::optional<std::chrono::system_clock::time_point> StampTime(std::string_view text) {
+  if (const std::optional<Instant> at = ParseRFC3339(text)) return at->TimePoint();
+  return std::nullopt;
+}
 
-std::vector<std::chrono::system_clock::time_point> readStamps(ReadOnlyDB& db,
-                                                              const std::string& jobID) {
+std::vector<std::optional<std::chrono::system_clock::time_point>> ReadNewestStamps(
+    ReadOnlyDB& db, const std::string& jobID) {
   SQLite::Statement& st = db.Prepared(newestStampsSQL);
-  st.bind(1, jobID);
+  st.bindNoCopy(1, jobID);
   st.bind(2, recentEventSample);
-  std::vector<std::chrono::system_clock::time_point> times;
-  while (st.executeStep()) {
-    const SQLite::Column col = st.getColumn(0);
-    if (!col.isText()) continue;
-    const std::string_view text(col.getText(), static_cast<std::size_t>(col.getBytes()));
-    if (const std::optional<Instant> at = ParseRFC3339(text)) times.push_back(at->TimePoint());
+  std::vector<std::optional<std::chrono::system_clock::time_point>> times;
+  try {
+    while (st.executeStep()) {
+      const SQLite::Column col = st.getColumn(0);
+      times.push_back(col.isText() ? StampTime(std::string_view(
+                                         col.getText(), static_cast<std::size_t>(col.getBytes())))
+                                   : std::nullopt);
+    }
+  } catch (const SQLite::Exception&) {
+    st.reset();
+    throw;
   }
   st.reset();
   return times;
-}
-
-}  // namespace
-
-void ReadRecentEventTimes(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
-  for (JobSummary& job : jobs) {
-    if (job.Shadow || job.Status != "running") continue;
-    try {
-      job.RecentEventTimes = readStamps(db, job.JobID);
-    } catch (const SQLite::Exception&) {
-      // The newest stamp of the one job whose read failed is unknown, and
-      // so is every later one's: the same statement would fail the same way.
-      return;
-    }
-  }
 }
 
 }  // namespace orvik::monitor

@@ -2,6 +2,10 @@
 // When the newest events of each running job were written: what tells a job
 // that hangs (still "running", no longer writing) from a healthy one.
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/records/records.h"
@@ -19,13 +23,16 @@ inline constexpr const char* newestStampsSQL =
     "SELECT substr(created_at, 1, 64) FROM events "
     "WHERE job_id = ?1 AND seq IS NOT NULL ORDER BY seq DESC LIMIT ?2";
 
-// Fills RecentEventTimes of every running job of the database in jobs (remote
-// shadows are left alone) with the created_at of its newest events by seq:
-// one backward range over the (job_id, seq) index per job, so the cost does
-// not grow with the job's history. Must run inside a run of db, in the job
-// query's snapshot. A database that cannot answer (no such column, a stamp
-// that is not a time) leaves the times empty rather than failing the pass:
-// they only decide whether a job is called stalled.
-void ReadRecentEventTimes(ReadOnlyDB& db, std::vector<JobSummary>& jobs);
+// The created_at of a job's newest recentEventSample events by seq, newest
+// first, as times; a stamp that is not a time is nullopt. One backward range
+// over the (job_id, seq) index, so the cost does not grow with the job's
+// history. Must run inside a run of db. Throws SQLite::Exception when the
+// database cannot answer (no such column): the caller leaves the times
+// unknown, since they only decide whether a job is called stalled.
+std::vector<std::optional<std::chrono::system_clock::time_point>> ReadNewestStamps(
+    ReadOnlyDB& db, const std::string& jobID);
+
+// A stamp as the service writes it (RFC 3339), or nullopt.
+std::optional<std::chrono::system_clock::time_point> StampTime(std::string_view text);
 
 }  // namespace orvik::monitor

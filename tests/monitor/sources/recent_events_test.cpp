@@ -76,6 +76,47 @@ TEST_F(RecentEventsTest, NewestTimesOfRunningJobsOnly) {
   EXPECT_EQ(jobs["odd"].RecentEventTimes, (Times{fixtureTime(3), fixtureTime(1)}));
 }
 
+// From pass to pass: a job that writes gets its newest stamps from the rows
+// it wrote (of any type), the rest from what was kept; a job that writes
+// nothing has its stamps read again, so a stamp changed in place is seen.
+TEST_F(RecentEventsTest, StampsFollowTheJobFromPassToPass) {
+  ORVIK_ASSERT_OK(
+      home.AddJobs({testing::MakeJob("busy", "running"), testing::MakeJob("quiet", "running")}));
+  std::vector<testing::EventRow> rows;
+  for (int seq = 1; seq <= 12; ++seq) rows.push_back(testing::MakeEvent("busy", seq));
+  for (int seq = 1; seq <= 3; ++seq) rows.push_back(testing::MakeEvent("quiet", seq));
+  ORVIK_ASSERT_OK(home.AddEvents(rows));
+  Querier q(home.config());
+  const auto pass = [&] {
+    auto db = q.open(NoDeadline);
+    RefreshResult res;
+    EXPECT_TRUE(db.ok());
+    if (db.ok()) {
+      EXPECT_TRUE(q.loadJobs(NoDeadline, **db, res).ok());
+    }
+    std::map<std::string, Times> out;
+    for (const JobSummary& j : res.Jobs) out[j.JobID] = j.RecentEventTimes;
+    return out;
+  };
+  const auto newest = [](int from, int count) {
+    Times t;
+    for (int seq = from; seq > from - count; --seq) t.push_back(fixtureTime(seq));
+    return t;
+  };
+  auto first = pass();
+  EXPECT_EQ(first["busy"], newest(12, recentEventSample));
+  EXPECT_EQ(first["quiet"], newest(3, 3));
+
+  testing::EventRow log = testing::MakeEvent("busy", 14, "log");
+  ORVIK_ASSERT_OK(home.AddEvents({testing::MakeEvent("busy", 13), log}));
+  ORVIK_ASSERT_OK(home.ExecJobsDB("UPDATE events SET created_at = '" + testing::FixtureTime(100) +
+                                  "' WHERE job_id = 'quiet' AND seq = 3"));
+  auto second = pass();
+  EXPECT_EQ(second["busy"], newest(14, recentEventSample)) << "new rows first, then the kept";
+  EXPECT_EQ(second["quiet"], (Times{fixtureTime(100), fixtureTime(2), fixtureTime(1)}))
+      << "a stamp changed in place";
+}
+
 TEST_F(RecentEventsTest, AnEventsTableWithoutStampsLeavesTimesUnknown) {
   ORVIK_ASSERT_OK(home.AddJob(testing::MakeJob("run", "running")));
   ORVIK_ASSERT_OK(
