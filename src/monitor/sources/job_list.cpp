@@ -8,10 +8,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/text_cap.h"
 #include "json/json.h"
+#include "monitor/sources/job_columns.h"
 #include "monitor/sources/queries.h"
 #include "state/column_reader.h"
 #include "state/length_limit.h"
@@ -21,35 +23,12 @@ namespace orvik::monitor {
 
 namespace {
 
-// The columns of a job, in the order of jobsSQL, jobProbeSQL and
-// jobColumnsSQL. Columns shown as text: a cut of an oversized value shows its
-// start; integers and JSON documents cannot be cut.
-struct jobColumn {
-  const char* name;
-  bool shownAsText;
-};
-constexpr jobColumn columns[] = {{"job_id", true},
-                                 {"name", true},
-                                 {"command", true},
-                                 {"status", true},
-                                 {"pid", false},
-                                 {"worker_pid", false},
-                                 {"stop_requested_at", true},
-                                 {"created_at", true},
-                                 {"updated_at", true},
-                                 {"exit_code", false},
-                                 {"started_at", true},
-                                 {"ended_at", true},
-                                 {"tags_json", false},
-                                 {"notes", true},
-                                 {"run_json", false},
-                                 {"stdout_path", true},
-                                 {"stderr_path", true},
-                                 {"events_path", true}};
-constexpr int columnCount = static_cast<int>(std::size(columns));
-// The probe's columns after the types: three keys, then three integers.
-constexpr int probeKeys = 3;
-constexpr int probeNumbers = 3;
+// The probe's columns after the types: the rewrite keys, then the integers.
+constexpr int probeKeys = static_cast<int>(std::count_if(
+    std::begin(jobColumns), std::end(jobColumns), [](const JobColumn& c) { return c.rewriteKey; }));
+constexpr int probeNumbers = static_cast<int>(
+    std::count_if(std::begin(jobColumns), std::end(jobColumns),
+                  [](const JobColumn& c) { return c.kind == JobColumnKind::Integer; }));
 
 // Past this many distinct statuses, reading each one's newest jobs costs
 // more than a scan.
@@ -93,24 +72,24 @@ std::vector<std::string> decodeTags(JSONDecoder& decoder, const std::string& tex
 
 JobSummary readJob(ColumnReader& col, JSONDecoder& decoder) {
   JobSummary job;
-  job.JobID = col.Text(0);
-  job.Name = col.TextOrEmpty(1);
-  job.Command = col.Text(2);
-  job.Status = col.Text(3);
-  job.Pid = col.OptionalInt(4);
-  job.WorkerPid = col.OptionalInt(5);
-  (void)col.TextOrEmpty(6);  // stop_requested_at: read, not shown
-  job.CreatedAt = col.Text(7);
-  job.UpdatedAt = col.Text(8);
-  job.ExitCode = col.OptionalInt(9);
-  job.StartedAt = col.TextOrEmpty(10);
-  job.EndedAt = col.TextOrEmpty(11);
-  std::string tags = col.Document(12);
-  job.Notes = col.TextOrEmpty(13);
-  job.RunJSON = col.DocumentOrEmpty(14);
-  job.StdoutPath = col.Text(15);
-  job.StderrPath = col.Text(16);
-  job.EventsPath = col.Text(17);
+  job.JobID = col.Text(jobColumnAt("job_id"));
+  job.Name = col.TextOrEmpty(jobColumnAt("name"));
+  job.Command = col.Text(jobColumnAt("command"));
+  job.Status = col.Text(jobColumnAt("status"));
+  job.Pid = col.OptionalInt(jobColumnAt("pid"));
+  job.WorkerPid = col.OptionalInt(jobColumnAt("worker_pid"));
+  (void)col.TextOrEmpty(jobColumnAt("stop_requested_at"));  // read, not shown
+  job.CreatedAt = col.Text(jobColumnAt("created_at"));
+  job.UpdatedAt = col.Text(jobColumnAt("updated_at"));
+  job.ExitCode = col.OptionalInt(jobColumnAt("exit_code"));
+  job.StartedAt = col.TextOrEmpty(jobColumnAt("started_at"));
+  job.EndedAt = col.TextOrEmpty(jobColumnAt("ended_at"));
+  std::string tags = col.Document(jobColumnAt("tags_json"));
+  job.Notes = col.TextOrEmpty(jobColumnAt("notes"));
+  job.RunJSON = col.DocumentOrEmpty(jobColumnAt("run_json"));
+  job.StdoutPath = col.Text(jobColumnAt("stdout_path"));
+  job.StderrPath = col.Text(jobColumnAt("stderr_path"));
+  job.EventsPath = col.Text(jobColumnAt("events_path"));
   if (!col.error()) job.Tags = decodeTags(decoder, tags);
   return job;
 }
@@ -410,8 +389,8 @@ Result<bool> JobListReader::readSmallRow(ReadOnlyDB& db, SQLite::Database& conn,
                                          std::vector<JobSummary>& jobs,
                                          std::vector<Warning>& skipped) {
   SQLite::Statement& st = db.Prepared(jobColumnsSQL);
-  for (int i = 0; i < columnCount; ++i) st.bind(i + 1, 1);
-  st.bind(columnCount + 1, static_cast<int64_t>(rowid));
+  for (int i = 0; i < jobColumnCount; ++i) st.bind(i + 1, 1);
+  st.bind(jobColumnCount + 1, static_cast<int64_t>(rowid));
   try {
     LengthLimit limit(conn.getHandle(), static_cast<std::int64_t>(kMaxDocumentBytes));
     if (!st.executeStep()) return true;
@@ -441,27 +420,27 @@ Status JobListReader::readRow(ReadOnlyDB& db, SQLite::Database& conn, PageWatch:
   // Opened for this row alone: an open handle would keep its row's page.
   ValueBlobs blobs(conn.getHandle(), "jobs");
   Probe probe;
-  probe.types.reserve(columnCount);
-  probe.bytes.reserve(columnCount);
+  probe.types.reserve(jobColumnCount);
+  probe.bytes.reserve(jobColumnCount);
   {
     SQLite::Statement& st = db.Prepared(jobProbeSQL);
     st.bind(1, static_cast<int64_t>(rowid));
     if (!st.executeStep()) return Status();
-    for (int i = 0; i < columnCount; ++i) probe.types.push_back(*st.getColumn(i).getText());
+    for (int i = 0; i < jobColumnCount; ++i) probe.types.push_back(*st.getColumn(i).getText());
     for (int i = 0; i < probeKeys; ++i) {
-      SQLite::Column c = st.getColumn(columnCount + i);
+      SQLite::Column c = st.getColumn(jobColumnCount + i);
       probe.keys.push_back(c.isNull() ? std::nullopt : std::optional(c.getString()));
     }
     for (int i = 0; i < probeNumbers; ++i) {
-      SQLite::Column c = st.getColumn(columnCount + probeKeys + i);
+      SQLite::Column c = st.getColumn(jobColumnCount + probeKeys + i);
       probe.numbers.push_back(c.isNull() ? std::nullopt : std::optional(c.getInt64()));
     }
   }
   bool oversized = false;
-  for (int i = 0; i < columnCount; ++i) {
+  for (int i = 0; i < jobColumnCount; ++i) {
     std::int64_t bytes = -1;
     if (probe.types[i] == 't' || probe.types[i] == 'b') {
-      auto sized = blobs.Bytes(columns[i].name, rowid);
+      auto sized = blobs.Bytes(jobColumns[i].name, rowid);
       if (!sized) return sized.error();
       bytes = *sized;
     }
@@ -483,18 +462,18 @@ Status JobListReader::readRow(ReadOnlyDB& db, SQLite::Database& conn, PageWatch:
   }
 
   SQLite::Statement& st = db.Prepared(jobColumnsSQL);
-  for (int i = 0; i < columnCount; ++i) {
+  for (int i = 0; i < jobColumnCount; ++i) {
     st.bind(i + 1, probe.bytes[i] > static_cast<std::int64_t>(kMaxDocumentBytes) ? 0 : 1);
   }
-  st.bind(columnCount + 1, static_cast<int64_t>(rowid));
+  st.bind(jobColumnCount + 1, static_cast<int64_t>(rowid));
   if (!st.executeStep()) return Status();
   ColumnReader col(st);
-  for (int i = 0; i < columnCount; ++i) {
+  for (int i = 0; i < jobColumnCount; ++i) {
     if (probe.bytes[i] <= static_cast<std::int64_t>(kMaxDocumentBytes)) continue;
     std::string prefix;
-    if (columns[i].shownAsText) {
+    if (jobColumns[i].kind == JobColumnKind::Text) {
       if (utf8_) {
-        auto read = blobs.Prefix(columns[i].name, rowid, kMaxTextBytes + 1);
+        auto read = blobs.Prefix(jobColumns[i].name, rowid, kMaxTextBytes + 1);
         if (!read) return read.error();
         prefix = std::move(*read);
       } else {
