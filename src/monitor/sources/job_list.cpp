@@ -1,7 +1,5 @@
 #include "monitor/sources/job_list.h"
 
-#include <time.h>
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -11,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/cpu_time.h"
 #include "base/text_cap.h"
 #include "json/json.h"
 #include "monitor/sources/job_columns.h"
@@ -45,12 +44,6 @@ std::vector<std::int64_t> rowids(SQLite::Statement& st) {
   std::vector<std::int64_t> out;
   while (st.executeStep()) out.push_back(st.getColumn(0).getInt64());
   return out;
-}
-
-std::int64_t threadCPUNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // Tags are a JSON array of texts; anything else means no tags.
@@ -369,13 +362,13 @@ Result<std::vector<std::int64_t>> JobListReader::scanOrCandidates(ReadOnlyDB& db
       return inListOrder(db, std::move(candidates), limit);
     }
   }
-  const std::int64_t start = threadCPUNanos();
+  const std::chrono::nanoseconds start = ThreadCPUTime();
   SQLite::Statement& scan = db.Prepared(jobOrderScanSQL);
   scan.bind(1, static_cast<int64_t>(limit));
   std::vector<std::int64_t> rows = rowids(scan);
   SQLite::Statement& max = db.Prepared(jobsMaxRowidSQL);
   scanMaxRowid_ = max.executeStep() && !max.getColumn(0).isNull() ? max.getColumn(0).getInt64() : 0;
-  const auto cost = std::chrono::nanoseconds(threadCPUNanos() - start);
+  const std::chrono::nanoseconds cost = ThreadCPUTime() - start;
   scanRows_ = rows;
   scanLimit_ = limit;
   nextScan_ =
