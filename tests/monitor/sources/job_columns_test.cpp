@@ -1,6 +1,7 @@
 // The job column table, which every statement and the reader are built
-// from, names the columns of the schema the fixtures and the demo create and
-// of the README's table of `jobs`, in the same order and of the same type.
+// from, names the columns of the schema the fixtures and the demo create, of
+// the INSERT they share and of the README's table of `jobs`, in the same
+// order and of the same type.
 
 #include "monitor/sources/job_columns.h"
 
@@ -80,6 +81,40 @@ Columns readmeColumns() {
     }
   }
   return out;
+}
+
+// The comma-separated names of the first parenthesis at or after from.
+std::vector<std::string> listAfter(const std::string& text, std::size_t from) {
+  const std::size_t open = text.find('(', from);
+  const std::size_t close = text.find(')', open);
+  std::vector<std::string> out;
+  if (open == std::string::npos || close == std::string::npos) return out;
+  std::string item;
+  for (char c : text.substr(open + 1, close - open - 1) + ",") {
+    if (c == ',') {
+      out.push_back(item);
+      item.clear();
+    } else if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+      item += c;
+    }
+  }
+  return out;
+}
+
+TEST(JobColumns, TheSharedInsertNamesAndBindsEveryColumnInOrder) {
+  std::ifstream in(std::string(ORVIK_FIXTURES_DIR) + "/job_row.sql");
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("--", 0) != 0) text += line + "\n";
+  }
+  std::vector<std::string> names;
+  std::vector<std::string> params;
+  for (const JobColumn& c : jobColumns) {
+    names.emplace_back(c.name);
+    params.push_back(std::string(":") + c.name);
+  }
+  EXPECT_EQ(listAfter(text, 0), names);
+  EXPECT_EQ(listAfter(text, text.find("VALUES")), params);
 }
 
 TEST(JobColumns, MatchTheSchemaAndTheReadmeInOrderAndType) {
