@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "state/wal_format.h"
+#include "state/wrapped_file.h"
 
 namespace orvik {
 
@@ -20,109 +21,50 @@ namespace {
 
 constexpr const char* vfsName = "orvik-no-create";
 
-// A file as this layer hands it to SQLite: its own methods in front, the
-// default layer's file right behind in the same allocation.
-struct WrappedFile {
-  sqlite3_file base;
-  sqlite3_vfs* inner;
-  // The name SQLite opened the file under; SQLite keeps it valid until the
-  // file is closed. The "-shm" index lies beside it.
-  const char* name;
-  // Whether the index has been seen to exist since it was last unmapped.
-  bool shmSeen;
-  // For a database file, where its reads and its log's are noted; for a
-  // log, the database file it belongs to.
-  ReadNotes* notes;
-  WrappedFile* database;
-  // The "-shm" index as first mapped (device and inode; 0 for an index
-  // that changed while it was being mapped), and how far it is mapped; for
-  // a "-wal" log, the file as opened.
-  dev_t dev;
-  ino_t ino;
-  sqlite3_int64 mappedBytes;
-
-  sqlite3_file* file() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-
-WrappedFile* wrapped(sqlite3_file* f) {
-  return reinterpret_cast<WrappedFile*>(f);
-}
-
-sqlite3_file* inner(sqlite3_file* f) {
-  return wrapped(f)->file();
-}
-
-const sqlite3_io_methods& methodsOf(sqlite3_file* f) {
-  return *inner(f)->pMethods;
-}
-
-std::optional<std::pair<dev_t, ino_t>> identityOf(const char* path) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return std::nullopt;
-  return std::pair{st.st_dev, st.st_ino};
-}
-
-bool hasShm(sqlite3_file* f) {
-  const sqlite3_io_methods& m = methodsOf(f);
-  return m.iVersion >= 2 && m.xShmMap != nullptr;
-}
-
-void note(sqlite3_file* f, sqlite3_int64 offset, int amount) {
-  WrappedFile* w = wrapped(f);
-  const bool log = w->database != nullptr;
-  ReadNotes* notes = log ? w->database->notes : w->notes;
-  if (notes == nullptr || notes->lost) return;
-  try {
-    notes->reads.push_back(NotedRead{log, offset, amount});
-  } catch (const std::bad_alloc&) {
-    notes->lost = true;
-  }
-}
-
 int fileClose(sqlite3_file* f) {
-  return methodsOf(f).xClose(inner(f));
+  return wrapped_file::methodsOf(f).xClose(wrapped_file::inner(f));
 }
 int fileRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
-  note(f, offset, amount);
-  return methodsOf(f).xRead(inner(f), buf, amount, offset);
+  wrapped_file::noteRead(f, offset, amount);
+  return wrapped_file::methodsOf(f).xRead(wrapped_file::inner(f), buf, amount, offset);
 }
 int fileWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
-  return methodsOf(f).xWrite(inner(f), buf, amount, offset);
+  return wrapped_file::methodsOf(f).xWrite(wrapped_file::inner(f), buf, amount, offset);
 }
 int fileTruncate(sqlite3_file* f, sqlite3_int64 size) {
-  return methodsOf(f).xTruncate(inner(f), size);
+  return wrapped_file::methodsOf(f).xTruncate(wrapped_file::inner(f), size);
 }
 int fileSync(sqlite3_file* f, int flags) {
-  return methodsOf(f).xSync(inner(f), flags);
+  return wrapped_file::methodsOf(f).xSync(wrapped_file::inner(f), flags);
 }
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {
-  return methodsOf(f).xFileSize(inner(f), size);
+  return wrapped_file::methodsOf(f).xFileSize(wrapped_file::inner(f), size);
 }
 int fileLock(sqlite3_file* f, int level) {
-  return methodsOf(f).xLock(inner(f), level);
+  return wrapped_file::methodsOf(f).xLock(wrapped_file::inner(f), level);
 }
 int fileUnlock(sqlite3_file* f, int level) {
-  return methodsOf(f).xUnlock(inner(f), level);
+  return wrapped_file::methodsOf(f).xUnlock(wrapped_file::inner(f), level);
 }
 int fileCheckReservedLock(sqlite3_file* f, int* out) {
-  return methodsOf(f).xCheckReservedLock(inner(f), out);
+  return wrapped_file::methodsOf(f).xCheckReservedLock(wrapped_file::inner(f), out);
 }
 int fileControl(sqlite3_file* f, int op, void* arg) {
-  return methodsOf(f).xFileControl(inner(f), op, arg);
+  return wrapped_file::methodsOf(f).xFileControl(wrapped_file::inner(f), op, arg);
 }
 int fileSectorSize(sqlite3_file* f) {
-  return methodsOf(f).xSectorSize(inner(f));
+  return wrapped_file::methodsOf(f).xSectorSize(wrapped_file::inner(f));
 }
 int fileDeviceCharacteristics(sqlite3_file* f) {
-  return methodsOf(f).xDeviceCharacteristics(inner(f));
+  return wrapped_file::methodsOf(f).xDeviceCharacteristics(wrapped_file::inner(f));
 }
 
 // The default layer opens a missing index with O_CREAT; it gets to open the
 // index only once this connection has seen the file there.
 int fileShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatile** out) {
   *out = nullptr;
-  if (!hasShm(f)) return SQLITE_IOERR_SHMMAP;
-  WrappedFile* w = wrapped(f);
+  if (!wrapped_file::hasShm(f)) return SQLITE_IOERR_SHMMAP;
+  wrapped_file::WrappedFile* w = wrapped_file::wrapped(f);
   if (!w->shmSeen) {
     std::string shm;
     try {
@@ -144,9 +86,10 @@ int fileShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatil
     } catch (const std::bad_alloc&) {
       return SQLITE_NOMEM;
     }
-    before = identityOf(shm.c_str());
+    before = wrapped_file::identityOf(shm.c_str());
   }
-  const int rc = methodsOf(f).xShmMap(inner(f), page, pageSize, extend, out);
+  const int rc =
+      wrapped_file::methodsOf(f).xShmMap(wrapped_file::inner(f), page, pageSize, extend, out);
   // Mapped, or mapped read-only: the default layer holds the index open now.
   w->shmSeen = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
   if (!w->shmSeen) return rc;
@@ -154,7 +97,7 @@ int fileShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatil
     // The file the default layer opened is the one the name named before
     // and after it did; a file that changed in between is taken as replaced
     // at the next check.
-    const auto after = identityOf(shm.c_str());
+    const auto after = wrapped_file::identityOf(shm.c_str());
     const bool steady = before && after && *before == *after;
     w->dev = steady ? after->first : 0;
     w->ino = steady ? after->second : 0;
@@ -168,36 +111,39 @@ int fileShmMap(sqlite3_file* f, int page, int pageSize, int extend, void volatil
   return rc;
 }
 int fileShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  if (!hasShm(f)) return SQLITE_IOERR_SHMLOCK;
-  return methodsOf(f).xShmLock(inner(f), offset, n, flags);
+  if (!wrapped_file::hasShm(f)) return SQLITE_IOERR_SHMLOCK;
+  return wrapped_file::methodsOf(f).xShmLock(wrapped_file::inner(f), offset, n, flags);
 }
 void fileShmBarrier(sqlite3_file* f) {
-  if (hasShm(f)) methodsOf(f).xShmBarrier(inner(f));
+  if (wrapped_file::hasShm(f)) wrapped_file::methodsOf(f).xShmBarrier(wrapped_file::inner(f));
 }
 int fileShmUnmap(sqlite3_file* f, int deleteFlag) {
-  wrapped(f)->shmSeen = false;
-  if (!hasShm(f)) return SQLITE_OK;
+  wrapped_file::wrapped(f)->shmSeen = false;
+  if (!wrapped_file::hasShm(f)) return SQLITE_OK;
   // A reader never removes the index, whatever SQLite asks.
   (void)deleteFlag;
-  return methodsOf(f).xShmUnmap(inner(f), 0);
+  return wrapped_file::methodsOf(f).xShmUnmap(wrapped_file::inner(f), 0);
 }
 int fileFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-  const sqlite3_io_methods& m = methodsOf(f);
+  const sqlite3_io_methods& m = wrapped_file::methodsOf(f);
   if (m.iVersion < 3 || m.xFetch == nullptr) {
     *out = nullptr;
     return SQLITE_OK;
   }
   // A page read through a mapping is a read all the same.
-  note(f, offset, amount);
-  return m.xFetch(inner(f), offset, amount, out);
+  wrapped_file::noteRead(f, offset, amount);
+  return m.xFetch(wrapped_file::inner(f), offset, amount, out);
 }
 int fileUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
-  const sqlite3_io_methods& m = methodsOf(f);
+  const sqlite3_io_methods& m = wrapped_file::methodsOf(f);
   if (m.iVersion < 3 || m.xUnfetch == nullptr) return SQLITE_OK;
-  return m.xUnfetch(inner(f), offset, p);
+  return m.xUnfetch(wrapped_file::inner(f), offset, p);
 }
 
-const sqlite3_io_methods wrappedMethods = {
+}  // namespace
+
+namespace wrapped_file {
+const sqlite3_io_methods methods = {
     3,
     fileClose,
     fileRead,
@@ -218,6 +164,9 @@ const sqlite3_io_methods wrappedMethods = {
     fileFetch,
     fileUnfetch,
 };
+}  // namespace wrapped_file
+
+namespace {
 
 sqlite3_vfs* innerOf(sqlite3_vfs* vfs) {
   return static_cast<sqlite3_vfs*>(vfs->pAppData);
@@ -225,7 +174,7 @@ sqlite3_vfs* innerOf(sqlite3_vfs* vfs) {
 
 int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   sqlite3_vfs* in = innerOf(vfs);
-  WrappedFile* w = wrapped(f);
+  wrapped_file::WrappedFile* w = wrapped_file::wrapped(f);
   w->base.pMethods = nullptr;
   w->inner = in;
   w->name = name;
@@ -236,7 +185,8 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
   // leads back to the database's file.
   if (name != nullptr && (flags & SQLITE_OPEN_WAL) != 0) {
     sqlite3_file* db = sqlite3_database_file_object(name);
-    if (db != nullptr && db->pMethods == &wrappedMethods) w->database = wrapped(db);
+    if (db != nullptr && db->pMethods == &wrapped_file::methods)
+      w->database = wrapped_file::wrapped(db);
   }
   // Temporary files (no name) go to the temporary directory, never beside
   // the database; every named file is opened read-only if it is there.
@@ -250,11 +200,11 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
   w->mappedBytes = 0;
   const int rc = in->xOpen(in, name, w->file(), flags, outFlags);
   // SQLite closes a file whose methods are set, even after a failed open.
-  if (w->file()->pMethods != nullptr) w->base.pMethods = &wrappedMethods;
+  if (w->file()->pMethods != nullptr) w->base.pMethods = &wrapped_file::methods;
   if (rc == SQLITE_OK && w->database != nullptr) {
     // A log is looked up by name again at each check; a rename over it
     // between the open and this stat shows as a replacement then.
-    if (auto id = identityOf(name)) std::tie(w->dev, w->ino) = *id;
+    if (auto id = wrapped_file::identityOf(name)) std::tie(w->dev, w->ino) = *id;
   }
   return rc;
 }
@@ -310,7 +260,7 @@ bool registerVFS() {
   if (in == nullptr) return false;
   static sqlite3_vfs vfs{};
   vfs.iVersion = 2;
-  vfs.szOsFile = static_cast<int>(sizeof(WrappedFile)) + in->szOsFile;
+  vfs.szOsFile = static_cast<int>(sizeof(wrapped_file::WrappedFile)) + in->szOsFile;
   vfs.mxPathname = in->mxPathname;
   vfs.zName = vfsName;
   vfs.pAppData = in;
@@ -331,75 +281,6 @@ bool registerVFS() {
 }
 
 }  // namespace
-
-bool NoteReads(sqlite3_file* f, ReadNotes* notes) {
-  if (f == nullptr || f->pMethods != &wrappedMethods || wrapped(f)->database != nullptr) {
-    return false;
-  }
-  wrapped(f)->notes = notes;
-  return true;
-}
-
-bool IsLogOf(sqlite3_file* log, sqlite3_file* database) {
-  return log != nullptr && database != nullptr && log->pMethods == &wrappedMethods &&
-         wrapped(log)->database == wrapped(database);
-}
-
-const volatile void* MappedIndex(sqlite3_file* f) {
-  if (f == nullptr || f->pMethods != &wrappedMethods || !hasShm(f) || !wrapped(f)->shmSeen) {
-    return nullptr;
-  }
-  // The region is mapped already: asking again only returns it.
-  void volatile* region = nullptr;
-  const int rc = methodsOf(f).xShmMap(inner(f), 0, static_cast<int>(IndexRegionBytes), 0, &region);
-  // An index this process may only read maps all the same.
-  const bool mapped = rc == SQLITE_OK || (rc & 0xff) == SQLITE_READONLY;
-  return mapped ? region : nullptr;
-}
-
-namespace {
-
-sqlite3_file* fileOf(sqlite3* db, int op) {
-  sqlite3_file* f = nullptr;
-  if (sqlite3_file_control(db, "main", op, &f) != SQLITE_OK) return nullptr;
-  return f != nullptr && f->pMethods != nullptr ? f : nullptr;
-}
-
-}  // namespace
-
-sqlite3_file* DatabaseFileOf(sqlite3* db) {
-  return fileOf(db, SQLITE_FCNTL_FILE_POINTER);
-}
-
-sqlite3_file* LogFileOf(sqlite3* db) {
-  return fileOf(db, SQLITE_FCNTL_JOURNAL_POINTER);
-}
-
-bool IndexStillMapped(sqlite3_file* f) {
-  if (f == nullptr || f->pMethods != &wrappedMethods || wrapped(f)->database != nullptr ||
-      !wrapped(f)->shmSeen) {
-    return true;
-  }
-  const WrappedFile* w = wrapped(f);
-  struct stat st {};
-  std::string shm;
-  try {
-    shm = std::string(w->name) + "-shm";
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return ::stat(shm.c_str(), &st) == 0 && st.st_dev == w->dev && st.st_ino == w->ino &&
-         w->ino != 0 && st.st_size >= w->mappedBytes;
-}
-
-bool LogStillNamed(sqlite3_file* log) {
-  if (log == nullptr || log->pMethods != &wrappedMethods || wrapped(log)->database == nullptr) {
-    return true;
-  }
-  const WrappedFile* w = wrapped(log);
-  const auto id = identityOf(w->name);
-  return id && w->ino != 0 && id->first == w->dev && id->second == w->ino;
-}
 
 const char* NoCreateVFSName() {
   static const bool registered = registerVFS();

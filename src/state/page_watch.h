@@ -61,7 +61,7 @@
 #include <optional>
 #include <vector>
 
-#include "state/no_create_vfs.h"
+#include "state/vfs_files.h"
 
 namespace orvik {
 

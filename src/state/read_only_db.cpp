@@ -13,6 +13,7 @@
 
 #include "state/no_create_vfs.h"
 #include "state/sqlite_names.h"
+#include "state/vfs_files.h"
 #include "state/wal_format.h"
 #include "state/wal_probe.h"
 

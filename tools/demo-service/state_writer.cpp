@@ -114,29 +114,25 @@ Result<std::unique_ptr<StateWriter>> StateWriter::Open(const std::string& home) 
 
 Status StateWriter::SaveJob(const DemoJob& job) {
   try {
-    SQLite::Statement st(*db_,
-                         "INSERT OR REPLACE INTO jobs (job_id, name, command, status, pid, "
-                         "worker_pid, stop_requested_at, created_at, updated_at, exit_code, "
-                         "started_at, ended_at, tags_json, notes, run_json, stdout_path, "
-                         "stderr_path, events_path) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    st.bind(1, job.id);
-    st.bind(2, job.name);
-    st.bind(3, job.command);
-    st.bind(4, job.status);
-    bindOptionalInt(st, 5, job.pid);
-    bindOptionalInt(st, 6, job.workerPid);
-    bindOptionalText(st, 7, job.stopRequestedAt);
-    st.bind(8, job.createdAt);
-    st.bind(9, job.updatedAt);
-    bindOptionalInt(st, 10, job.exitCode);
-    bindOptionalText(st, 11, job.startedAt);
-    bindOptionalText(st, 12, job.endedAt);
-    st.bind(13, JsonStringArray(job.tags));
-    bindOptionalText(st, 14, job.notes);
-    bindOptionalText(st, 15, job.runJSON);
-    st.bind(16, job.stdoutPath);
-    st.bind(17, job.stderrPath);
-    st.bind(18, job.eventsPath);
+    SQLite::Statement st(*db_, std::string("INSERT OR REPLACE INTO jobs ") + kJobRow);
+    st.bind(":job_id", job.id);
+    st.bind(":name", job.name);
+    st.bind(":command", job.command);
+    st.bind(":status", job.status);
+    bindOptionalInt(st, st.getIndex(":pid"), job.pid);
+    bindOptionalInt(st, st.getIndex(":worker_pid"), job.workerPid);
+    bindOptionalText(st, st.getIndex(":stop_requested_at"), job.stopRequestedAt);
+    st.bind(":created_at", job.createdAt);
+    st.bind(":updated_at", job.updatedAt);
+    bindOptionalInt(st, st.getIndex(":exit_code"), job.exitCode);
+    bindOptionalText(st, st.getIndex(":started_at"), job.startedAt);
+    bindOptionalText(st, st.getIndex(":ended_at"), job.endedAt);
+    st.bind(":tags_json", JsonStringArray(job.tags));
+    bindOptionalText(st, st.getIndex(":notes"), job.notes);
+    bindOptionalText(st, st.getIndex(":run_json"), job.runJSON);
+    st.bind(":stdout_path", job.stdoutPath);
+    st.bind(":stderr_path", job.stderrPath);
+    st.bind(":events_path", job.eventsPath);
     st.exec();
     return Status();
   } catch (const std::exception& e) {

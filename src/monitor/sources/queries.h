@@ -2,7 +2,12 @@
 // The statements a refresh pass runs on the job database. Kept apart so that
 // the benchmarks step exactly the same statements with the bare SQLite API.
 
+#include <array>
+#include <cstddef>
+#include <string>
+
 #include "base/text_cap.h"
+#include "monitor/sources/job_columns.h"
 
 namespace orvik::monitor {
 
@@ -17,6 +22,16 @@ namespace orvik::monitor {
 static_assert(kMaxTextBytes == 4096 && kMaxDocumentBytes == 65536,
               "the select list's limits follow the readers' caps");
 
+// A statement built at compile time, as the text SQLite is handed.
+template <std::string (*build)()>
+consteval auto sqlText() {
+  constexpr std::size_t size = build().size();
+  const std::string sql = build();
+  std::array<char, size + 1> out{};
+  for (std::size_t i = 0; i < size; ++i) out[i] = sql[i];
+  return out;
+}
+
 // The list order: running and orphaned jobs first, then the rest; newest
 // first within each; rows equal in all three keys in the order they were
 // inserted (rowid, where the table has one), as SQLite's scan and sort give
@@ -30,16 +45,22 @@ static_assert(kMaxTextBytes == 4096 && kMaxDocumentBytes == 65536,
 // be sized before it is read. The event counts are not read here: a
 // correlated count walks every event of every listed job on every pass (see
 // event_counts.h).
-inline constexpr const char* jobsSQL =
-    "SELECT " ORVIK_TEXT("j.", "job_id") ", " ORVIK_TEXT("j.", "name") ", "
-    ORVIK_TEXT("j.", "command") ", " ORVIK_TEXT("j.", "status") ", j.pid, j.worker_pid, "
-    ORVIK_TEXT("j.", "stop_requested_at") ", " ORVIK_TEXT("j.", "created_at") ", "
-    ORVIK_TEXT("j.", "updated_at") ", j.exit_code, " ORVIK_TEXT("j.", "started_at") ", "
-    ORVIK_TEXT("j.", "ended_at") ", " ORVIK_DOCUMENT("j.", "tags_json") ", "
-    ORVIK_TEXT("j.", "notes") ", " ORVIK_DOCUMENT("j.", "run_json") ", "
-    ORVIK_TEXT("j.", "stdout_path") ", " ORVIK_TEXT("j.", "stderr_path") ", "
-    ORVIK_TEXT("j.", "events_path") " "
-    "FROM jobs j " ORVIK_JOB_ORDER " LIMIT ?";
+constexpr std::string buildJobsSQL() {
+  std::string sql = "SELECT ";
+  for (int i = 0; i < jobColumnCount; ++i) {
+    const JobColumn& c = jobColumns[i];
+    if (i > 0) sql += ", ";
+    if (c.kind == JobColumnKind::Integer) {
+      sql += std::string("j.") + c.name;
+    } else {
+      sql += std::string("substr(j.") + c.name + ", 1, " +
+             (c.kind == JobColumnKind::Text ? "4097" : "65537") + ") AS " + c.name;
+    }
+  }
+  return sql + " FROM jobs j " ORVIK_JOB_ORDER " LIMIT ?";
+}
+inline constexpr auto jobsSQLText = sqlText<&buildJobsSQL>();
+inline constexpr const char* jobsSQL = jobsSQLText.data();
 
 // Whether `jobs` is a table with rowids: the job list is read by rowid.
 inline constexpr const char* jobsKindSQL =
@@ -81,35 +102,39 @@ inline constexpr const char* statusTiedSQL = ORVIK_CANDIDATE " AND updated_at = 
 #undef ORVIK_CANDIDATE
 
 // One job's columns without their values: what each holds, and, read whole,
-// the small values that tell whether a job was rewritten.
-#define ORVIK_TYPEOF(col) "typeof(" col "), "
-inline constexpr const char* jobProbeSQL =
-    "SELECT " ORVIK_TYPEOF("job_id") ORVIK_TYPEOF("name") ORVIK_TYPEOF("command")
-    ORVIK_TYPEOF("status") ORVIK_TYPEOF("pid") ORVIK_TYPEOF("worker_pid")
-    ORVIK_TYPEOF("stop_requested_at") ORVIK_TYPEOF("created_at") ORVIK_TYPEOF("updated_at")
-    ORVIK_TYPEOF("exit_code") ORVIK_TYPEOF("started_at") ORVIK_TYPEOF("ended_at")
-    ORVIK_TYPEOF("tags_json") ORVIK_TYPEOF("notes") ORVIK_TYPEOF("run_json")
-    ORVIK_TYPEOF("stdout_path") ORVIK_TYPEOF("stderr_path") ORVIK_TYPEOF("events_path")
-    "substr(status, 1, 256), substr(created_at, 1, 256), substr(updated_at, 1, 256), "
-    "CASE WHEN typeof(pid) = 'integer' THEN pid END, "
-    "CASE WHEN typeof(worker_pid) = 'integer' THEN worker_pid END, "
-    "CASE WHEN typeof(exit_code) = 'integer' THEN exit_code END "
-    "FROM jobs WHERE rowid = ?1";
-#undef ORVIK_TYPEOF
+// the small values that tell whether a job was rewritten: the rewrite keys,
+// then the integers.
+constexpr std::string buildJobProbeSQL() {
+  std::string sql = "SELECT ";
+  for (const JobColumn& c : jobColumns) sql += std::string("typeof(") + c.name + "), ";
+  std::string whole;
+  for (const JobColumn& c : jobColumns) {
+    if (c.rewriteKey)
+      whole += std::string(whole.empty() ? "" : ", ") + "substr(" + c.name + ", 1, 256)";
+  }
+  for (const JobColumn& c : jobColumns) {
+    if (c.kind != JobColumnKind::Integer) continue;
+    whole += std::string(whole.empty() ? "" : ", ") + "CASE WHEN typeof(" + c.name +
+             ") = 'integer' THEN " + c.name + " END";
+  }
+  return sql + whole + " FROM jobs WHERE rowid = ?1";
+}
+inline constexpr auto jobProbeSQLText = sqlText<&buildJobProbeSQL>();
+inline constexpr const char* jobProbeSQL = jobProbeSQLText.data();
 
-// One job's columns, in the order of jobsSQL; a column whose flag (?1 to
-// ?18, in column order) is 0 reads as NULL and its value is never loaded.
-// The rowid is ?19.
-#define ORVIK_IF(col) "CASE WHEN ? THEN " col " END AS " col
-inline constexpr const char* jobColumnsSQL =
-    "SELECT " ORVIK_IF("job_id") ", " ORVIK_IF("name") ", " ORVIK_IF("command") ", "
-    ORVIK_IF("status") ", " ORVIK_IF("pid") ", " ORVIK_IF("worker_pid") ", "
-    ORVIK_IF("stop_requested_at") ", " ORVIK_IF("created_at") ", " ORVIK_IF("updated_at") ", "
-    ORVIK_IF("exit_code") ", " ORVIK_IF("started_at") ", " ORVIK_IF("ended_at") ", "
-    ORVIK_IF("tags_json") ", " ORVIK_IF("notes") ", " ORVIK_IF("run_json") ", "
-    ORVIK_IF("stdout_path") ", " ORVIK_IF("stderr_path") ", " ORVIK_IF("events_path") " "
-    "FROM jobs WHERE rowid = ?";
-#undef ORVIK_IF
+// One job's columns, in the order of jobsSQL; a column whose flag (one
+// parameter per column, in column order) is 0 reads as NULL and its value is
+// never loaded. The rowid is the last parameter.
+constexpr std::string buildJobColumnsSQL() {
+  std::string sql = "SELECT ";
+  for (int i = 0; i < jobColumnCount; ++i) {
+    if (i > 0) sql += ", ";
+    sql += std::string("CASE WHEN ? THEN ") + jobColumns[i].name + " END AS " + jobColumns[i].name;
+  }
+  return sql + " FROM jobs WHERE rowid = ?";
+}
+inline constexpr auto jobColumnsSQLText = sqlText<&buildJobColumnsSQL>();
+inline constexpr const char* jobColumnsSQL = jobColumnsSQLText.data();
 
 // The job query with a correlated count per job, which walks every event row
 // of every listed job: what the kept counts must agree with, for tests and

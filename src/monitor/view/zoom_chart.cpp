@@ -181,6 +181,9 @@ std::string renderZoom(const Model& m, const layout& l) {
       fmt::format("metric {}/{} · z or esc: back", cr.metric + 1, m.metrics.size());
   std::string body = drawChart(m, cr, plan, footer);
   if (!l.zoomTable.empty()) {
+    // Appended in two steps: GCC 12 at -O3 takes the insert of "\n" in
+    // front of a temporary for an overlapping copy (-Wrestrict), a false
+    // positive that fails a Release build with warnings as errors.
     body += '\n';
     body += zoomTable(m, plan, l.zoomTable);
   }

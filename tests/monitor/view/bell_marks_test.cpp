@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/view/help_lines.h"
 #include "monitor/view/plain_text.h"
 #include "monitor/view/status_bar.h"
 
@@ -27,9 +28,12 @@ TEST(BellMarks, StatusBarSaysBellWhileOn) {
 TEST(BellMarks, HelpListsTheKeyAfterTheOthers) {
   const Model m = New(Config{}, nullptr);
   const std::vector<std::string> lines = plainLines(renderHelp(m, rect{0, 0, 46, 20}));
-  EXPECT_EQ(lines[15], "│q or ctrl+c      quit                       │");
-  EXPECT_EQ(lines[16], "│                                            │");
-  EXPECT_EQ(lines[17], "│b                toggle bell on job end     │");
+  const std::size_t quit = plain::helpLineOf(lines, "q or ctrl+c");
+  const std::size_t bell = plain::helpLineOf(lines, "b");
+  ASSERT_LT(bell, lines.size());
+  EXPECT_GT(bell, quit + 1) << "after the lines that were there before it";
+  EXPECT_EQ(lines[quit + 1], "│                                            │");
+  EXPECT_EQ(lines[bell], "│b                toggle bell on job end     │");
 }
 
 }  // namespace

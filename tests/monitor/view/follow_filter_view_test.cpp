@@ -9,6 +9,7 @@
 
 #include "monitor/model/layout.h"
 #include "monitor/view/filtered_jobs_panel.h"
+#include "monitor/view/help_lines.h"
 #include "monitor/view/jobs_panel.h"
 #include "monitor/view/lower_panes.h"
 #include "monitor/view/plain_text.h"
@@ -97,10 +98,15 @@ TEST(FollowView, LogTitleAndStatusBarSayFollow) {
 TEST(HelpView, NewKeysFollowTheFifteenLines) {
   const std::vector<std::string> lines = plainLines(renderHelp(fleet(), rect{0, 0, 46, 22}));
   ASSERT_EQ(lines.size(), 22u);
-  EXPECT_EQ(trimRight(lines[15]), "│q or ctrl+c      quit                       │");
-  EXPECT_EQ(trimRight(lines[16]), "│                                            │");
-  EXPECT_EQ(trimRight(lines[18]), "│f                follow log tail            │");
-  EXPECT_EQ(trimRight(lines[19]), "│/                filter jobs                │");
+  const std::size_t quit = plain::helpLineOf(lines, "q or ctrl+c");
+  const std::size_t follow = plain::helpLineOf(lines, "f");
+  const std::size_t filter = plain::helpLineOf(lines, "/");
+  ASSERT_LT(filter, lines.size());
+  EXPECT_EQ(trimRight(lines[quit + 1]), "│                                            │");
+  EXPECT_GT(follow, quit + 1);
+  EXPECT_GT(filter, follow);
+  EXPECT_EQ(trimRight(lines[follow]), "│f                follow log tail            │");
+  EXPECT_EQ(trimRight(lines[filter]), "│/                filter jobs                │");
 }
 
 }  // namespace

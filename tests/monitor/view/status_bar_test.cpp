@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
+#include "monitor/view/help_lines.h"
 #include "monitor/view/plain_text.h"
 #include "tui/width.h"
 
@@ -130,8 +131,10 @@ TEST(Help, BoxedKeyListCutToTheBox) {
   EXPECT_EQ(lines, want);
   const std::vector<std::string> narrow = plainLines(renderHelp(m, rect{0, 0, 20, 20}));
   ASSERT_EQ(narrow.size(), 20u);
-  EXPECT_EQ(narrow[15], "│q or ctrl+c      q│");
-  EXPECT_EQ(narrow[16], "│                  │");
+  const std::size_t quit = plain::helpLineOf(narrow, "q or ctrl+c");
+  ASSERT_LT(quit + 1, narrow.size());
+  EXPECT_EQ(narrow[quit], "│q or ctrl+c      q│");
+  EXPECT_EQ(narrow[quit + 1], "│                  │");
 }
 
 }  // namespace
