@@ -45,7 +45,7 @@ void tick(monitor::Model& m) {
   auto [next, cmd] = monitor::Update(std::move(m), monitor::Msg(monitor::tickMsg{}));
   m = std::move(next);
   deliver(m, cmd);
-  benchmark::DoNotOptimize(monitor::View(m));
+  benchmark::DoNotOptimize(monitor::DrawFrame(m));
 }
 
 void followGrowingLog(benchmark::State& state) {
@@ -118,8 +118,8 @@ void searchFrame(benchmark::State& state) {
   searched.search.query = "EVAL";
   searched.search.current = 500;
   RunPaired(
-      state, [&] { benchmark::DoNotOptimize(monitor::View(searched)); },
-      [&] { benchmark::DoNotOptimize(monitor::View(plain)); });
+      state, [&] { benchmark::DoNotOptimize(monitor::DrawFrame(searched)); },
+      [&] { benchmark::DoNotOptimize(monitor::DrawFrame(plain)); });
 }
 
 void registerAll() {
