@@ -70,13 +70,13 @@ void bytesPerPanel(benchmark::State& state) {
     monitor::Model m = BuildModel(shape, clock);
     tui::FrameEncoder enc(tui::ColorProfile::Ansi256, shape.height, /*scrollRegion=*/true);
     std::string out;
-    enc.Encode(monitor::View(m), out);
+    enc.Encode(monitor::DrawFrame(m), out);
     bytes.clear();
     state.ResumeTiming();
     for (int i = 1; i <= refreshes; ++i) {
       m = AdvanceModel(std::move(m), shape, clock, shape.eventsPerJob + i);
       out.clear();
-      enc.Encode(monitor::View(m), out);
+      enc.Encode(monitor::DrawFrame(m), out);
       attribute(out, monitor::computeLayout(m), bytes);
     }
   }

@@ -31,7 +31,7 @@ inline void tick(monitor::Model& m) {
   auto [next, cmd] = monitor::Update(std::move(m), monitor::Msg(monitor::tickMsg{}));
   m = std::move(next);
   deliver(m, cmd);
-  benchmark::DoNotOptimize(monitor::View(m));
+  benchmark::DoNotOptimize(monitor::DrawFrame(m));
 }
 
 }  // namespace orvik::bench

@@ -97,8 +97,8 @@ void searchFrame(benchmark::State& state) {
   searched.search.query = "EVAL";
   searched.search.current = 500;
   RunPaired(
-      state, [&] { benchmark::DoNotOptimize(monitor::View(searched)); },
-      [&] { benchmark::DoNotOptimize(monitor::View(plain)); });
+      state, [&] { benchmark::DoNotOptimize(monitor::DrawFrame(searched)); },
+      [&] { benchmark::DoNotOptimize(monitor::DrawFrame(plain)); });
 }
 
 void registerAll() {

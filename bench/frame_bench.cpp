@@ -32,8 +32,8 @@ void frames(benchmark::State& state) {
   const monitor::Model small = frameModel(200, smallClock);
   const monitor::Model big = frameModel(20000, bigClock);
   RunPaired(
-      state, [&] { benchmark::DoNotOptimize(monitor::View(big)); },
-      [&] { benchmark::DoNotOptimize(monitor::View(small)); });
+      state, [&] { benchmark::DoNotOptimize(monitor::DrawFrame(big)); },
+      [&] { benchmark::DoNotOptimize(monitor::DrawFrame(small)); });
 }
 
 // The 20 000-point frame after "m" and "L" (every chart smoothed, the focused
@@ -47,10 +47,10 @@ void framesWithModes(benchmark::State& state) {
   modes.modes.transforms = std::make_shared<monitor::SeriesTransformCache>();
   modes.modes.smoothing = 1;
   modes.modes.logMetrics.insert(modes.metrics.at(static_cast<std::size_t>(modes.chartFocus)));
-  benchmark::DoNotOptimize(monitor::View(modes));
+  benchmark::DoNotOptimize(monitor::DrawFrame(modes));
   RunPaired(
-      state, [&] { benchmark::DoNotOptimize(monitor::View(modes)); },
-      [&] { benchmark::DoNotOptimize(monitor::View(plain)); });
+      state, [&] { benchmark::DoNotOptimize(monitor::DrawFrame(modes)); },
+      [&] { benchmark::DoNotOptimize(monitor::DrawFrame(plain)); });
   state.counters["transforms"] = static_cast<double>(modes.modes.transforms->Builds());
 }
 
@@ -65,7 +65,7 @@ void frameWithLogs(benchmark::State& state) {
     m.logTail.push_back("[stdout] step " + std::to_string(i) +
                         " loss=0.1234 acc=0.9876 lr=0.001 tokens/s=51234.5");
   }
-  for (auto _ : state) benchmark::DoNotOptimize(monitor::View(m));
+  for (auto _ : state) benchmark::DoNotOptimize(monitor::DrawFrame(m));
 }
 
 void chartsOnly(benchmark::State& state) {
@@ -103,9 +103,9 @@ void ageOnlyFrame(benchmark::State& state) {
     tui::FrameEncoder enc(tui::ColorProfile::TrueColor, m.height);
     std::string out;
     *clock.at = m.lastRefresh + std::chrono::milliseconds(4);
-    enc.Encode(monitor::View(m), out);
+    enc.Encode(monitor::DrawFrame(m), out);
     *clock.at = m.lastRefresh + std::chrono::milliseconds(13);
-    const tui::View next = monitor::View(m);
+    const tui::View next = monitor::DrawFrame(m);
     out.clear();
     state.ResumeTiming();
     enc.Encode(next, out);
@@ -134,13 +134,13 @@ void followFrames(benchmark::State& state) {
     tui::FrameEncoder enc(tui::ColorProfile::TrueColor, shape.height, /*scrollRegion=*/true);
     std::string out;
     *clock.at = times.front();
-    enc.Encode(monitor::View(models.front()), out);
+    enc.Encode(monitor::DrawFrame(models.front()), out);
     bytes = 0;
     state.ResumeTiming();
     for (int i = 1; i <= refreshes; ++i) {
       *clock.at = times[static_cast<std::size_t>(i)];
       out.clear();
-      enc.Encode(monitor::View(models[static_cast<std::size_t>(i)]), out);
+      enc.Encode(monitor::DrawFrame(models[static_cast<std::size_t>(i)]), out);
       bytes += out.size();
     }
   }

@@ -33,7 +33,7 @@ struct ProgramModel {
     return {ProgramModel{std::move(next)}, std::move(cmd)};
   }
 
-  tui::View View() const { return monitor::View(model); }
+  tui::View View() const { return monitor::DrawFrame(model); }
 
   // A burst of typed keys is one message: one edit of the filter input, or
   // the keys one after another, with one update around them and one frame.

@@ -17,7 +17,7 @@
 namespace orvik::monitor {
 
 // When a binding acts.
-enum class keyScope {
+enum class KeyScope {
   dashboard,   // while the help overlay is hidden
   everywhere,  // also while the help overlay is shown
   lowerPane,   // while the help overlay is hidden and the focus is on a lower
@@ -26,29 +26,29 @@ enum class keyScope {
   mouse,       // not a key: a help line for a mouse action, handled in mouse.h
 };
 
-using keyAction = std::pair<Model, Cmd> (*)(Model m);
+using KeyAction = std::pair<Model, Cmd> (*)(Model m);
 
-struct keyBinding {
+struct KeyBinding {
   // Key texts (tui::KeyMsg::Text), matched exactly; empty for a mouse line.
   std::vector<std::string_view> keys;
   // The help line's key column and description. A binding with neither
   // shares the line of the binding before it (up and down, say).
   std::string_view label;
   std::string_view help;
-  keyScope scope = keyScope::dashboard;
-  keyAction action = nullptr;
+  KeyScope scope = KeyScope::dashboard;
+  KeyAction action = nullptr;
   // A blank help line goes before this one.
   bool newBlock = false;
 };
 
 // Every binding, in the order of the help overlay.
-const std::vector<keyBinding>& keyBindings();
+const std::vector<KeyBinding>& keyBindings();
 
 // The binding the key text triggers outside a searchable lower pane, or
 // null.
-const keyBinding* bindingFor(std::string_view key);
+const KeyBinding* bindingFor(std::string_view key);
 
 // The binding the key text triggers in the model's state, or null.
-const keyBinding* bindingFor(const Model& m, std::string_view key);
+const KeyBinding* bindingFor(const Model& m, std::string_view key);
 
 }  // namespace orvik::monitor

@@ -106,9 +106,9 @@ constexpr char xAxisKey[] = "a";
 
 }  // namespace
 
-const std::vector<keyBinding>& keyBindings() {
-  using enum keyScope;
-  static const std::vector<keyBinding> table = {
+const std::vector<KeyBinding>& keyBindings() {
+  using enum KeyScope;
+  static const std::vector<KeyBinding> table = {
       {{"up", "k"}, "up/down or j/k", "move in list/table", dashboard, act<moveUp>},
       {{"down", "j"}, "", "", dashboard, act<moveDown>},
       {{"tab"}, "tab / shift+tab", "move focus", dashboard, act<focusNext>},
@@ -145,11 +145,11 @@ const std::vector<keyBinding>& keyBindings() {
 
 namespace {
 
-const keyBinding* findBinding(std::string_view key, bool inLowerPane) {
-  const keyBinding* found = nullptr;
-  for (const keyBinding& b : keyBindings()) {
+const KeyBinding* findBinding(std::string_view key, bool inLowerPane) {
+  const KeyBinding* found = nullptr;
+  for (const KeyBinding& b : keyBindings()) {
     if (std::find(b.keys.begin(), b.keys.end(), key) == b.keys.end()) continue;
-    if (b.scope == keyScope::lowerPane) {
+    if (b.scope == KeyScope::lowerPane) {
       if (inLowerPane) return &b;
     } else if (found == nullptr) {
       found = &b;
@@ -160,21 +160,21 @@ const keyBinding* findBinding(std::string_view key, bool inLowerPane) {
 
 }  // namespace
 
-const keyBinding* bindingFor(std::string_view key) {
+const KeyBinding* bindingFor(std::string_view key) {
   return findBinding(key, false);
 }
 
-const keyBinding* bindingFor(const Model& m, std::string_view key) {
+const KeyBinding* bindingFor(const Model& m, std::string_view key) {
   return findBinding(key, lowerSearchable(m));
 }
 
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
   if (m.filter.open) return handleFilterKey(std::move(m), key);
   if (m.search.open) return handleSearchKey(std::move(m), key);
-  const keyBinding* b = bindingFor(m, key.Text());
+  const KeyBinding* b = bindingFor(m, key.Text());
   // While help is shown only the bindings meant for it act; the overlay
   // covers the dashboard, so keys meant for that go nowhere.
-  if (b == nullptr || b->action == nullptr || (m.help && b->scope != keyScope::everywhere)) {
+  if (b == nullptr || b->action == nullptr || (m.help && b->scope != KeyScope::everywhere)) {
     return {std::move(m), Cmd{}};
   }
   return b->action(std::move(m));

@@ -31,7 +31,7 @@ constexpr const char* helpColumnGap = "   ";
 // The title, a blank line, and a line per binding of the key table.
 std::vector<std::string> helpLines() {
   std::vector<std::string> lines = {"orvik monitor", ""};
-  for (const keyBinding& b : keyBindings()) {
+  for (const KeyBinding& b : keyBindings()) {
     if (b.label.empty() && b.help.empty()) continue;
     if (b.newBlock) lines.emplace_back();
     std::string line(b.label);

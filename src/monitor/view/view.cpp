@@ -32,7 +32,7 @@ std::string noJobsMessage(const Model& m) {
 
 }  // namespace
 
-tui::View View(const Model& m) {
+tui::View DrawFrame(const Model& m) {
   tui::View v;
   v.content = render(m);
   v.altScreen = true;

@@ -11,7 +11,7 @@
 namespace orvik::monitor {
 
 // The frame in the alternate screen with cell-motion mouse reporting.
-tui::View View(const Model& m);
+tui::View DrawFrame(const Model& m);
 // The frame text; no trailing newline.
 std::string render(const Model& m);
 

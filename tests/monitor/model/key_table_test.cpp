@@ -18,7 +18,7 @@ namespace {
 
 std::set<std::string> tableKeys() {
   std::set<std::string> out;
-  for (const keyBinding& b : keyBindings()) {
+  for (const KeyBinding& b : keyBindings()) {
     for (std::string_view k : b.keys) out.emplace(k);
   }
   return out;
@@ -64,9 +64,9 @@ TEST(KeyTable, EveryKeyHasOneBindingAndEveryBindingAHelpLineOrAPredecessor) {
   Model inLowerPane = New(Config{}, nullptr);
   inLowerPane.focus = focus::focusLower;
   inLowerPane.showLogs = true;
-  const keyBinding* previous = nullptr;
-  for (const keyBinding& b : keyBindings()) {
-    const bool lower = b.scope == keyScope::lowerPane;
+  const KeyBinding* previous = nullptr;
+  for (const KeyBinding& b : keyBindings()) {
+    const bool lower = b.scope == KeyScope::lowerPane;
     for (std::string_view k : b.keys) {
       EXPECT_TRUE((lower ? seenInLowerPane : seen).emplace(k).second) << k << " is bound twice";
       if (lower) {
@@ -76,7 +76,7 @@ TEST(KeyTable, EveryKeyHasOneBindingAndEveryBindingAHelpLineOrAPredecessor) {
         EXPECT_EQ(bindingFor(k), &b);
       }
     }
-    if (b.scope == keyScope::mouse) {
+    if (b.scope == KeyScope::mouse) {
       EXPECT_TRUE(b.keys.empty());
       EXPECT_EQ(b.action, nullptr);
     } else {
@@ -92,13 +92,13 @@ TEST(KeyTable, EveryKeyHasOneBindingAndEveryBindingAHelpLineOrAPredecessor) {
 }
 
 TEST(KeyTable, OnlyBindingsForEverywhereActWhileHelpIsShown) {
-  for (const keyBinding& b : keyBindings()) {
+  for (const KeyBinding& b : keyBindings()) {
     for (std::string_view k : b.keys) {
       if (k == "q" || k == "ctrl+c") continue;  // quitting ends the test's model
       Model m = New(Config{}, nullptr);
       m.help = true;
       const Model after = handleKey(m, tui::KeyMsg{std::string(k)}).first;
-      EXPECT_EQ(after.help, b.scope != keyScope::everywhere) << k;
+      EXPECT_EQ(after.help, b.scope != KeyScope::everywhere) << k;
     }
   }
 }

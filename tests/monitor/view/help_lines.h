@@ -18,8 +18,8 @@ namespace orvik::monitor::plain {
 // the key column, then the start of its help text (a narrow box cuts it);
 // lines.size(), and a failure, when there is none.
 inline std::size_t helpLineOf(const std::vector<std::string>& lines, std::string_view label) {
-  const keyBinding* bound = nullptr;
-  for (const keyBinding& b : keyBindings()) {
+  const KeyBinding* bound = nullptr;
+  for (const KeyBinding& b : keyBindings()) {
     if (b.label == label) bound = &b;
   }
   if (bound == nullptr) {

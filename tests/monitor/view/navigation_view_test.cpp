@@ -93,7 +93,7 @@ TEST(HelpOverlay, LinesThatDoNotFitGoOnInColumnsToTheRight) {
       << "the first column starts where the one column does";
   std::string all;
   for (const std::string& l : lines) all += l + "\n";
-  for (const keyBinding& b : keyBindings()) {
+  for (const KeyBinding& b : keyBindings()) {
     if (!b.label.empty()) {
       EXPECT_THAT(all, HasSubstr(std::string(b.label) + " ")) << b.label;
     }

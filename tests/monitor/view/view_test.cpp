@@ -336,11 +336,11 @@ TEST(Frame, EveryPanelStartsWhereTheLayoutPutsIt) {
 
 TEST(View, AlternateScreenAndCellMotionMouse) {
   const Model m = withJob(80, 24);
-  const tui::View v = View(m);
+  const tui::View v = DrawFrame(m);
   EXPECT_EQ(v.content, render(m));
   EXPECT_TRUE(v.altScreen);
   EXPECT_EQ(v.mouse, tui::MouseMode::CellMotion);
-  EXPECT_EQ(View(New(Config{}, nullptr)).content, "loading orvik monitor…");
+  EXPECT_EQ(DrawFrame(New(Config{}, nullptr)).content, "loading orvik monitor…");
 }
 
 // Every escape in a frame must be an SGR sequence of the styling layer, and
