@@ -90,10 +90,11 @@ void mergeMetrics(std::vector<std::pair<std::string, LiveValue>>& kept, const Se
   for (const auto& [key, points] : store.Points) {
     if (key.JobID != jobID || points.empty()) continue;
     const LiveValue v{points.back().Y, points.back().Seq()};
+    const std::string& metric = key.Metric;
     const auto it = std::find_if(kept.begin(), kept.end(),
-                                 [&](const auto& entry) { return entry.first == key.Metric; });
+                                 [&](const auto& entry) { return entry.first == metric; });
     if (it == kept.end()) {
-      kept.emplace_back(key.Metric, v);
+      kept.emplace_back(metric, v);
     } else if (v.Seq >= it->second.Seq) {
       it->second = v;
     }

@@ -22,13 +22,34 @@ namespace orvik::monitor {
 static_assert(kMaxTextBytes == 4096 && kMaxDocumentBytes == 65536,
               "the select list's limits follow the readers' caps");
 
+// The text of a statement while it is built at compile time. A fixed buffer
+// rather than std::string: not every compiler evaluates the standard
+// library's string in a constant expression (clang with libstdc++ does not).
+class SQLBuilder {
+ public:
+  constexpr SQLBuilder& operator<<(const char* piece) {
+    for (; *piece != '\0'; ++piece) {
+      if (size_ == capacity) throw "statement longer than SQLBuilder::capacity";
+      text_[size_++] = *piece;
+    }
+    return *this;
+  }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr std::size_t size() const { return size_; }
+  constexpr char operator[](std::size_t i) const { return text_[i]; }
+
+ private:
+  static constexpr std::size_t capacity = 4096;
+  char text_[capacity]{};
+  std::size_t size_ = 0;
+};
+
 // A statement built at compile time, as the text SQLite is handed.
-template <std::string (*build)()>
+template <SQLBuilder (*build)()>
 consteval auto sqlText() {
-  constexpr std::size_t size = build().size();
-  const std::string sql = build();
-  std::array<char, size + 1> out{};
-  for (std::size_t i = 0; i < size; ++i) out[i] = sql[i];
+  constexpr SQLBuilder sql = build();
+  std::array<char, sql.size() + 1> out{};
+  for (std::size_t i = 0; i < sql.size(); ++i) out[i] = sql[i];
   return out;
 }
 
@@ -45,19 +66,21 @@ consteval auto sqlText() {
 // be sized before it is read. The event counts are not read here: a
 // correlated count walks every event of every listed job on every pass (see
 // event_counts.h).
-constexpr std::string buildJobsSQL() {
-  std::string sql = "SELECT ";
+constexpr SQLBuilder buildJobsSQL() {
+  SQLBuilder sql;
+  sql << "SELECT ";
   for (int i = 0; i < jobColumnCount; ++i) {
     const JobColumn& c = jobColumns[i];
-    if (i > 0) sql += ", ";
+    if (i > 0) sql << ", ";
     if (c.kind == JobColumnKind::Integer) {
-      sql += std::string("j.") + c.name;
+      sql << "j." << c.name;
     } else {
-      sql += std::string("substr(j.") + c.name + ", 1, " +
-             (c.kind == JobColumnKind::Text ? "4097" : "65537") + ") AS " + c.name;
+      sql << "substr(j." << c.name << ", 1, " << (c.kind == JobColumnKind::Text ? "4097" : "65537")
+          << ") AS " << c.name;
     }
   }
-  return sql + " FROM jobs j " ORVIK_JOB_ORDER " LIMIT ?";
+  sql << " FROM jobs j " ORVIK_JOB_ORDER " LIMIT ?";
+  return sql;
 }
 inline constexpr auto jobsSQLText = sqlText<&buildJobsSQL>();
 inline constexpr const char* jobsSQL = jobsSQLText.data();
@@ -104,20 +127,24 @@ inline constexpr const char* statusTiedSQL = ORVIK_CANDIDATE " AND updated_at = 
 // One job's columns without their values: what each holds, and, read whole,
 // the small values that tell whether a job was rewritten: the rewrite keys,
 // then the integers.
-constexpr std::string buildJobProbeSQL() {
-  std::string sql = "SELECT ";
-  for (const JobColumn& c : jobColumns) sql += std::string("typeof(") + c.name + "), ";
-  std::string whole;
+constexpr SQLBuilder buildJobProbeSQL() {
+  SQLBuilder sql;
+  sql << "SELECT ";
+  for (const JobColumn& c : jobColumns) sql << "typeof(" << c.name << "), ";
+  bool first = true;
   for (const JobColumn& c : jobColumns) {
-    if (c.rewriteKey)
-      whole += std::string(whole.empty() ? "" : ", ") + "substr(" + c.name + ", 1, 256)";
+    if (!c.rewriteKey) continue;
+    sql << (first ? "" : ", ") << "substr(" << c.name << ", 1, 256)";
+    first = false;
   }
   for (const JobColumn& c : jobColumns) {
     if (c.kind != JobColumnKind::Integer) continue;
-    whole += std::string(whole.empty() ? "" : ", ") + "CASE WHEN typeof(" + c.name +
-             ") = 'integer' THEN " + c.name + " END";
+    sql << (first ? "" : ", ") << "CASE WHEN typeof(" << c.name << ") = 'integer' THEN " << c.name
+        << " END";
+    first = false;
   }
-  return sql + whole + " FROM jobs WHERE rowid = ?1";
+  sql << " FROM jobs WHERE rowid = ?1";
+  return sql;
 }
 inline constexpr auto jobProbeSQLText = sqlText<&buildJobProbeSQL>();
 inline constexpr const char* jobProbeSQL = jobProbeSQLText.data();
@@ -125,13 +152,15 @@ inline constexpr const char* jobProbeSQL = jobProbeSQLText.data();
 // One job's columns, in the order of jobsSQL; a column whose flag (one
 // parameter per column, in column order) is 0 reads as NULL and its value is
 // never loaded. The rowid is the last parameter.
-constexpr std::string buildJobColumnsSQL() {
-  std::string sql = "SELECT ";
+constexpr SQLBuilder buildJobColumnsSQL() {
+  SQLBuilder sql;
+  sql << "SELECT ";
   for (int i = 0; i < jobColumnCount; ++i) {
-    if (i > 0) sql += ", ";
-    sql += std::string("CASE WHEN ? THEN ") + jobColumns[i].name + " END AS " + jobColumns[i].name;
+    if (i > 0) sql << ", ";
+    sql << "CASE WHEN ? THEN " << jobColumns[i].name << " END AS " << jobColumns[i].name;
   }
-  return sql + " FROM jobs WHERE rowid = ?";
+  sql << " FROM jobs WHERE rowid = ?";
+  return sql;
 }
 inline constexpr auto jobColumnsSQLText = sqlText<&buildJobColumnsSQL>();
 inline constexpr const char* jobColumnsSQL = jobColumnsSQLText.data();
