@@ -9,8 +9,11 @@
 namespace orvik::monitor {
 
 bool jobDiverged(const Model& m, std::string_view jobID) {
+  const JobLive* live = liveOf(m, jobID);
+  SeriesKey key{std::string(jobID), ""};
   const auto brokenNow = [&](const std::string& metric) {
-    const std::optional<double> v = latestValue(m, jobID, metric);
+    key.Metric = metric;
+    const std::optional<double> v = newestValue(m, key, live);
     return v && !std::isfinite(*v);
   };
   // The metric list names every series the model holds, so a lookup per
@@ -20,7 +23,7 @@ bool jobDiverged(const Model& m, std::string_view jobID) {
   }
   // A job nobody is looking at has no fresh series: its live record holds
   // its newest values.
-  if (const JobLive* live = liveOf(m, jobID)) {
+  if (live != nullptr) {
     for (const auto& [metric, value] : live->Metrics) {
       if (!std::isfinite(value.Value) && brokenNow(metric)) return true;
     }

@@ -10,12 +10,10 @@ const JobLive* liveOf(const Model& m, std::string_view jobID) {
   return m.jobs[static_cast<std::size_t>(it->second)].Live.get();
 }
 
-std::optional<double> latestValue(const Model& m, std::string_view jobID,
-                                  const std::string& metric) {
-  const auto it = m.points.find(SeriesKey{std::string(jobID), metric});
+std::optional<double> newestValue(const Model& m, const SeriesKey& key, const JobLive* live) {
+  const auto it = m.points.find(key);
   const bool charted = it != m.points.end() && !it->second.empty();
-  const JobLive* live = liveOf(m, jobID);
-  const LiveValue* value = live != nullptr ? live->metric(metric) : nullptr;
+  const LiveValue* value = live != nullptr ? live->metric(key.Metric) : nullptr;
   if (value != nullptr && (!charted || value->Seq > it->second.back().Seq())) return value->Value;
   if (!charted) return std::nullopt;
   return it->second.back().Y;

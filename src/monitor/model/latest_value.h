@@ -5,7 +5,6 @@
 // running job. The newer of the two by sequence number is the job's value.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "monitor/model/model.h"
@@ -15,9 +14,10 @@ namespace orvik::monitor {
 // The live record of a listed job, or nullptr.
 const JobLive* liveOf(const Model& m, std::string_view jobID);
 
-// The newest value of the job's metric, from its series or its live record,
-// whichever was written later; nullopt when neither has one.
-std::optional<double> latestValue(const Model& m, std::string_view jobID,
-                                  const std::string& metric);
+// The newest value of the series under key, from the model's series or the
+// job's live record (nullptr: none), whichever was written later; nullopt
+// when neither has one. The caller keeps the key and the record across the
+// metrics of one job, so asking for each costs one lookup and no copy.
+std::optional<double> newestValue(const Model& m, const SeriesKey& key, const JobLive* live);
 
 }  // namespace orvik::monitor

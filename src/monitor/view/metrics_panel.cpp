@@ -10,6 +10,7 @@
 
 #include "base/utf8.h"
 #include "json/json.h"
+#include "monitor/model/latest_value.h"
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
@@ -160,9 +161,11 @@ std::string renderMetrics(const Model& m, const rect& r) {
   }
 
   const tui::Style bold = tui::Style().Bold();
+  SeriesKey key{job.JobID, ""};
   for (const std::string& name : m.metrics) {
     if (lines.size() >= contentH) break;
-    const std::optional<double> latest = latestValue(m, job, name);
+    key.Metric = name;
+    const std::optional<double> latest = newestValue(m, key, job.Live.get());
     if (!latest) continue;
     const double y = *latest;
     std::string row =

@@ -20,9 +20,4 @@ double jobProgressPercent(const Model& m, std::string_view jobID) {
   return charted ? it->second.back().Y : -1;
 }
 
-std::optional<double> latestValue(const Model& m, const JobSummary& job,
-                                  const std::string& metric) {
-  return latestValue(m, job.JobID, metric);
-}
-
 }  // namespace orvik::monitor

@@ -1,7 +1,6 @@
 #pragma once
 // A job's reported progress, as the header, jobs and metrics panels read it.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +16,5 @@ inline constexpr const char* progressMetric = "progress.percent";
 // later; -1 when it has neither. Any value >= 0 means the job reports
 // progress.
 double jobProgressPercent(const Model& m, std::string_view jobID);
-
-// The newest value of a job's metric, the same way: its series or its live
-// record, whichever was written later; nullopt when neither has one.
-std::optional<double> latestValue(const Model& m, const JobSummary& job, const std::string& metric);
 
 }  // namespace orvik::monitor

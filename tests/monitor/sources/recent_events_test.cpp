@@ -36,9 +36,12 @@ class RecentEventsTest : public ::testing::Test {
  protected:
   void SetUp() override { ORVIK_ASSERT_OK(home.CreateJobsDB()); }
 
-  // The jobs of one job load, by id.
+  // The jobs of one job load, by id: a fresh run's first, or the next of q.
   std::map<std::string, JobSummary> load() {
     Querier q(home.config());
+    return load(q);
+  }
+  std::map<std::string, JobSummary> load(Querier& q) {
     auto db = q.open(NoDeadline);
     EXPECT_TRUE(db.ok());
     RefreshResult res;
@@ -88,14 +91,8 @@ TEST_F(RecentEventsTest, StampsFollowTheJobFromPassToPass) {
   ORVIK_ASSERT_OK(home.AddEvents(rows));
   Querier q(home.config());
   const auto pass = [&] {
-    auto db = q.open(NoDeadline);
-    RefreshResult res;
-    EXPECT_TRUE(db.ok());
-    if (db.ok()) {
-      EXPECT_TRUE(q.loadJobs(NoDeadline, **db, res).ok());
-    }
     std::map<std::string, Times> out;
-    for (const JobSummary& j : res.Jobs) out[j.JobID] = j.RecentEventTimes;
+    for (const auto& [id, job] : load(q)) out[id] = job.RecentEventTimes;
     return out;
   };
   const auto newest = [](int from, int count) {

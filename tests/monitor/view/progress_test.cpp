@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jobs_fixture.h"
+#include "monitor/model/latest_value.h"
 #include "monitor/view/header.h"
 #include "monitor/view/jobs_panel.h"
 #include "monitor/view/metrics_panel.h"
@@ -89,9 +90,12 @@ TEST(LatestValues, MetricsPanelShowsTheNewerValue) {
   addPoint(m, "a", "acc", 4, 0.75);
   addPoint(m, "a", "loss", 5, 0.5);
   m.metrics = {"acc", "loss"};
-  EXPECT_EQ(latestValue(m, m.jobs[0], "acc"), 0.75) << "the series is newer";
-  EXPECT_EQ(latestValue(m, m.jobs[0], "loss"), 0.25) << "the live record is newer";
-  EXPECT_EQ(latestValue(m, m.jobs[0], "lr"), std::nullopt);
+  const auto latestValue = [&](const JobSummary& j, const char* metric) {
+    return newestValue(m, SeriesKey{j.JobID, metric}, j.Live.get());
+  };
+  EXPECT_EQ(latestValue(m.jobs[0], "acc"), 0.75) << "the series is newer";
+  EXPECT_EQ(latestValue(m.jobs[0], "loss"), 0.25) << "the live record is newer";
+  EXPECT_EQ(latestValue(m.jobs[0], "lr"), std::nullopt);
   const std::vector<std::string> rows = innerRows(renderMetrics(m, rect{0, 0, 40, 8}));
   ASSERT_GE(rows.size(), 4u);
   EXPECT_EQ(stripSGR(rows[2]).substr(0, 26), "acc                  0.75 ");
