@@ -41,6 +41,12 @@ bool readHeaderOnce(sqlite3_file* database, const volatile std::uint32_t* region
   return s1 == out[10] && s2 == out[11];
 }
 
+// Frames whose headers one read of the log takes, within bytesPerRead: a
+// read per frame costs a call into the kernel each, where a few frames'
+// worth of bytes cost little.
+constexpr std::uint32_t framesPerRead = 16;
+constexpr std::size_t bytesPerRead = 256 * 1024;
+
 // The pages that frames (from, to] of the log wrote, sorted; nullopt when a
 // frame cannot be read or carries another salt than the log's.
 std::optional<std::vector<std::uint32_t>> pagesWritten(sqlite3_file* log,
@@ -50,14 +56,26 @@ std::optional<std::vector<std::uint32_t>> pagesWritten(sqlite3_file* log,
   if (to - from > maxFramesRead) return std::nullopt;
   std::vector<std::uint32_t> pages;
   pages.reserve(to - from);
-  for (std::uint32_t i = from; i < to; ++i) {
-    unsigned char header[WalFrameSaltAt + 8];
-    if (log->pMethods->xRead(log, header, sizeof header, WalFrameOffset(i, pageSize)) !=
-        SQLITE_OK) {
+  const std::size_t frameBytes = WalFrameHeaderBytes + pageSize;
+  constexpr std::size_t headBytes = WalFrameSaltAt + 8;
+  const auto perRead = static_cast<std::uint32_t>(
+      std::clamp<std::size_t>(bytesPerRead / frameBytes, 1, framesPerRead));
+  std::vector<unsigned char> buffer;
+  for (std::uint32_t i = from; i < to;) {
+    const std::uint32_t frames = std::min(perRead, to - i);
+    // From the first frame's header to the end of the last one's salt.
+    const std::size_t bytes = (frames - 1) * frameBytes + headBytes;
+    buffer.resize(bytes);
+    if (log->pMethods->xRead(log, buffer.data(), static_cast<int>(bytes),
+                             WalFrameOffset(i, pageSize)) != SQLITE_OK) {
       return std::nullopt;
     }
-    if (std::memcmp(header + WalFrameSaltAt, salt.data(), salt.size()) != 0) return std::nullopt;
-    pages.push_back(WalNumber(header + WalFramePageAt));
+    for (std::uint32_t f = 0; f < frames; ++f) {
+      const unsigned char* header = buffer.data() + f * frameBytes;
+      if (std::memcmp(header + WalFrameSaltAt, salt.data(), salt.size()) != 0) return std::nullopt;
+      pages.push_back(WalNumber(header + WalFramePageAt));
+    }
+    i += frames;
   }
   sortUnique(pages);
   return pages;

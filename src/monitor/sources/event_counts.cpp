@@ -43,7 +43,8 @@ std::int64_t addSaturated(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now) {
+Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now,
+                           const AppendedRows& appendedRows) {
   ++pass_;
   if (db.Identity() != file_) {
     // Another file under the same name: nothing counted in the old one says
@@ -55,8 +56,7 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
   // Only the jobs that rows were appended to since the last pass that
   // counted are caught up: a steady pass costs a probe or two, not one per
   // listed job.
-  const std::optional<std::int64_t> newest = newestRowid(db);
-  const AppendedJobs appended = appendedJobs(db, newest);
+  const AppendedJobs appended = appendedJobs(appendedRows);
   countedUpTo_.reset();  // set again only once every count below is taken
   for (const JobSummary& job : jobs) {
     if (job.Shadow) continue;
@@ -64,11 +64,13 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
     if (k.pass == pass_) continue;  // listed twice: counted once
     k.pass = pass_;
     if (k.known || k.scanning) {
-      const bool grew = appended.all || appended.jobs.contains(job.JobID);
-      if (Status s = catchUp(db, job.JobID, k, now, grew); !s) return s;
+      const auto it = appended.all ? appended.jobs.end() : appended.jobs.find(job.JobID);
+      const bool grew = appended.all || it != appended.jobs.end();
+      const Appended* what = it == appended.jobs.end() ? nullptr : &it->second;
+      if (Status s = catchUp(db, job.JobID, k, now, grew, what); !s) return s;
     }
   }
-  countedUpTo_ = newest;
+  countedUpTo_ = appendedRows.newest;
   // A job that left the list may come back with other events under the
   // same id; it is counted again from scratch then.
   std::erase_if(kept_, [this](const auto& entry) { return entry.second.pass != pass_; });
@@ -107,52 +109,37 @@ Status EventCounter::Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock:
   return Status();
 }
 
-std::optional<std::int64_t> EventCounter::newestRowid(ReadOnlyDB& db) {
-  try {
-    SQLite::Statement& st = db.Prepared(newestRowidSQL);
-    std::optional<std::int64_t> newest;
-    if (st.executeStep()) newest = st.getColumn(0).getInt64();
-    st.reset();
-    return newest;
-  } catch (const SQLite::Exception&) {
-    // A table without rowids, or a view: every job is caught up instead.
-    return std::nullopt;
-  }
-}
-
-EventCounter::AppendedJobs EventCounter::appendedJobs(ReadOnlyDB& db,
-                                                      std::optional<std::int64_t> newest) {
+EventCounter::AppendedJobs EventCounter::appendedJobs(const AppendedRows& appended) const {
   AppendedJobs out;
-  if (!newest || !countedUpTo_) {
+  if (!appended.Since(countedUpTo_)) {
     out.all = true;
     return out;
   }
-  if (*newest == *countedUpTo_) return out;
-  // A new row gets a rowid above every row there is, so the rows above the
-  // newest one of the last pass are the appended ones. A newest rowid that
-  // went down means the newest rows were deleted: the bounds and the
-  // recounts see to that, but every job is caught up meanwhile.
-  if (*newest < *countedUpTo_) {
-    out.all = true;
-    return out;
+  for (const auto& [jobID, rows] : appended.byJob) {
+    Appended& a = out.jobs[jobID];
+    a.rows = static_cast<std::int64_t>(rows.size());
+    for (const AppendedRow& row : rows) {
+      if (!row.seq) {
+        a.integerSeqs = false;
+        break;
+      }
+      a.minSeq = &row == &rows.front() ? *row.seq : std::min(a.minSeq, *row.seq);
+      a.maxSeq = &row == &rows.front() ? *row.seq : std::max(a.maxSeq, *row.seq);
+    }
   }
-  SQLite::Statement& st = db.Prepared(appendedJobsSQL);
-  st.bind(1, static_cast<int64_t>(*countedUpTo_));
-  st.bind(2, static_cast<int64_t>(options_.appendedRowsRead));
-  std::int64_t rows = 0;
-  while (st.executeStep()) {
-    rows += st.getColumn(1).getInt64();
-    if (!st.getColumn(0).isNull()) out.jobs.insert(st.getColumn(0).getString());
-  }
-  st.reset();
-  // A burst larger than the read: cheaper to look at every job.
-  if (rows >= options_.appendedRowsRead) out.all = true;
   return out;
 }
 
 Status EventCounter::catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k,
-                             Clock::time_point now, bool appended) {
-  if (k.known && appended) {
+                             Clock::time_point now, bool grew, const Appended* appended) {
+  if (k.known && appended != nullptr && appended->integerSeqs &&
+      (!k.hasRows || appended->minSeq > k.maxSeq)) {
+    // Every appended row lies above every seq counted, so they are exactly
+    // the rows the count above would find: no need to look again.
+    k.count += appended->rows;
+    k.maxSeq = appended->maxSeq;
+    k.hasRows = true;
+  } else if (k.known && grew) {
     SQLite::Statement& st = db.Prepared(countAboveSQL);
     st.bind(1, jobID);
     st.bind(2, static_cast<int64_t>(k.hasRows ? k.maxSeq : beforeAllSeq));

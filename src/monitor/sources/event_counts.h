@@ -25,7 +25,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "base/cpu_time.h"
 #include "base/result.h"
 #include "monitor/records/records.h"
+#include "monitor/sources/appended_rows.h"
 #include "state/read_only_db.h"
 
 namespace orvik::monitor {
@@ -76,7 +76,10 @@ class EventCounter {
   // the read transaction of the job query, so that the counts describe the
   // same snapshot as the list. On failure the kept counts are those of the
   // last complete step, so a retried pass neither loses nor counts twice.
-  Status Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now);
+  // appended: the rows appended since the last pass, read in the same
+  // snapshot.
+  Status Count(ReadOnlyDB& db, std::vector<JobSummary>& jobs, Clock::time_point now,
+               const AppendedRows& appended);
 
  private:
   struct Kept {
@@ -96,17 +99,25 @@ class EventCounter {
     std::uint64_t pass = 0;  // the last pass that touched this entry
   };
 
+  // What was appended to one job since countedUpTo_.
+  struct Appended {
+    std::int64_t rows = 0;
+    // Every row has an integer seq, from minSeq to maxSeq.
+    bool integerSeqs = true;
+    std::int64_t minSeq = 0;
+    std::int64_t maxSeq = 0;
+  };
   // The jobs that rows were appended to since countedUpTo_; all when that
   // cannot be told.
   struct AppendedJobs {
     bool all = false;
-    std::unordered_set<std::string> jobs;
+    std::unordered_map<std::string, Appended> jobs;
   };
-  AppendedJobs appendedJobs(ReadOnlyDB& db, std::optional<std::int64_t> newest);
+  AppendedJobs appendedJobs(const AppendedRows& appended) const;
+  // appended: what was appended to the job, when known; unknown (nullptr)
+  // with grew set when it may have grown all the same.
   Status catchUp(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now,
-                 bool appended);
-  // The events table's newest rowid, or nullopt where the table has none.
-  std::optional<std::int64_t> newestRowid(ReadOnlyDB& db);
+                 bool grew, const Appended* appended);
   // One recount step; once the scan reaches the end, the count is set.
   Status recountStep(ReadOnlyDB& db, const std::string& jobID, Kept& k, Clock::time_point now);
   // The span of seq for the next recount step, from the last step's width

@@ -19,8 +19,8 @@ namespace orvik::monitor {
 
 namespace {
 
-constexpr int metricRow = 1;
-constexpr int progressRow = 2;
+constexpr int metricRow = appendedMetric;
+constexpr int progressRow = appendedProgress;
 
 using Stamps = std::vector<std::optional<std::chrono::system_clock::time_point>>;
 
@@ -30,11 +30,6 @@ struct LiveRow {
   std::string at;
   std::string data;
 };
-
-std::string textOf(const SQLite::Column& col) {
-  if (!col.isText()) return "";
-  return std::string(col.getText(), static_cast<std::size_t>(col.getBytes()));
-}
 
 // Steps a statement of the live reads; appends the metric and progress rows
 // and returns how many rows there were, with the lowest and highest seq.
@@ -61,10 +56,39 @@ Stepped stepRows(SQLite::Statement& st, std::vector<LiveRow>& out, Stamps* stamp
                                     : std::nullopt);
     }
     if (kind != metricRow && kind != progressRow) continue;
-    out.push_back({seq, kind, textOf(at), textOf(st.getColumn(3))});
+    out.push_back({seq, kind, liveText(at), liveText(st.getColumn(3))});
   }
   st.reset();
   return s;
+}
+
+// The rows a job's own range would read, taken from its appended rows when
+// they are every row above seq: the newest limit of them by seq, their
+// stamps, and the metric and progress rows among them. False when a row has
+// no integer seq or one not above seq: only the range can tell then.
+bool takeAppended(const std::vector<AppendedRow>& appended, std::int64_t seq, int limit,
+                  std::vector<LiveRow>& out, Stamps& stamps, Stepped& s) {
+  std::vector<const AppendedRow*> newest;
+  newest.reserve(appended.size());
+  for (const AppendedRow& row : appended) {
+    if (!row.seq || *row.seq <= seq) return false;
+    newest.push_back(&row);
+  }
+  std::sort(newest.begin(), newest.end(),
+            [](const AppendedRow* a, const AppendedRow* b) { return *a->seq > *b->seq; });
+  if (newest.size() > static_cast<std::size_t>(limit))
+    newest.resize(static_cast<std::size_t>(limit));
+  for (const AppendedRow* row : newest) {
+    const std::int64_t at = *row->seq;
+    s.lowest = s.rows == 0 ? at : std::min(s.lowest, at);
+    s.highest = s.rows == 0 ? at : std::max(s.highest, at);
+    ++s.rows;
+    if (s.rows <= recentEventSample) stamps.push_back(StampTime(row->at));
+    if (row->kind == metricRow || row->kind == progressRow) {
+      out.push_back({at, row->kind, row->at, row->data});
+    }
+  }
+  return true;
 }
 
 // The newest value of a series built from this pass's events, or nullopt.
@@ -110,7 +134,7 @@ void mergeMetrics(std::vector<std::pair<std::string, LiveValue>>& kept, const Se
 
 }  // namespace
 
-void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
+void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs, const AppendedRows& appended) {
   ++pass_;
   if (db.Identity() != file_) {
     // Nothing read from another file says anything about this one.
@@ -130,7 +154,10 @@ void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
     bool read = false;
     if (!failed) {
       try {
-        readJob(db, job.JobID, k);
+        const bool known = appended.Since(k.readUpTo);
+        k.readUpTo.reset();
+        readJob(db, job.JobID, k, known ? appended.Of(job.JobID) : nullptr, known);
+        k.readUpTo = appended.newest;
         read = true;
       } catch (const SQLite::Exception&) {
         // The same statement would fail the same way for every later job.
@@ -151,14 +178,23 @@ void LiveReader::Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs) {
   std::erase_if(kept_, [this](const auto& entry) { return entry.second.pass != pass_; });
 }
 
-void LiveReader::readJob(ReadOnlyDB& db, const std::string& jobID, Kept& k) {
+void LiveReader::readJob(ReadOnlyDB& db, const std::string& jobID, Kept& k,
+                         const std::vector<AppendedRow>* appended, bool appendedKnown) {
   std::vector<LiveRow> rows;
-  SQLite::Statement& st = db.Prepared(liveEventsSQL);
-  st.bindNoCopy(1, jobID);
-  st.bind(2, static_cast<std::int64_t>(k.seq));
-  st.bind(3, options_.rowsPerPass);
   Stamps stamps;
-  const Stepped read = stepRows(st, rows, &stamps);
+  Stepped read;
+  const bool taken =
+      appendedKnown && (appended == nullptr ||
+                        takeAppended(*appended, k.seq, options_.rowsPerPass, rows, stamps, read));
+  if (!taken) {
+    rows.clear();
+    stamps.clear();
+    SQLite::Statement& st = db.Prepared(liveEventsSQL);
+    st.bindNoCopy(1, jobID);
+    st.bind(2, static_cast<std::int64_t>(k.seq));
+    st.bind(3, options_.rowsPerPass);
+    read = stepRows(st, rows, &stamps);
+  }
   if (read.rows == 0) {
     // Nothing new: the kept values stand as they are. The newest stamps are
     // read again all the same, since it is a job that writes nothing whose

@@ -18,6 +18,7 @@
 
 #include "json/json.h"
 #include "monitor/records/records.h"
+#include "monitor/sources/appended_rows.h"
 #include "monitor/sources/live_pace.h"
 #include "state/read_only_db.h"
 
@@ -45,8 +46,10 @@ class LiveReader {
   // jobs (remote shadows are left alone), and Live of a job that stopped
   // running since the last pass, read one last time. Must run inside a run of db, in the job
   // query's snapshot. A read that fails leaves the jobs not reached with what the last pass read of
-  // them: these values only decorate the list.
-  void Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs);
+  // them: these values only decorate the list. appended: the rows appended
+  // since the last pass, read in the same snapshot; a job read in full in
+  // the pass they start from takes its new rows from them.
+  void Read(ReadOnlyDB& db, std::vector<JobSummary>& jobs, const AppendedRows& appended);
 
  private:
   static constexpr std::int64_t beforeAllSeq = std::numeric_limits<std::int64_t>::min();
@@ -60,9 +63,14 @@ class LiveReader {
     // When the newest rows were written, newest first (nullopt: not a time).
     std::vector<std::optional<std::chrono::system_clock::time_point>> stamps;
     std::uint64_t pass = 0;
+    // The newest rowid of the snapshot this job was last read in full in.
+    std::optional<std::int64_t> readUpTo;
   };
 
-  void readJob(ReadOnlyDB& db, const std::string& jobID, Kept& k);
+  // rows: the job's rows appended since readUpTo (nullptr: none), when
+  // known to be every row above k.seq; else its own range is read.
+  void readJob(ReadOnlyDB& db, const std::string& jobID, Kept& k,
+               const std::vector<AppendedRow>* appended, bool appendedKnown);
 
   LiveOptions options_;
   JSONDecoder decoder_;

@@ -139,14 +139,17 @@ Status Querier::loadJobs(Deadline deadline, ReadOnlyDB& db, RefreshResult& res) 
                                   skipped, &skippedRows);
       if (!read) return read;
     }
+    AppendedRows appended;
     {
       std::lock_guard<std::mutex> lock(countsMu_);
-      if (Status counted = counts_.Count(db, jobs, EventCounter::Clock::now()); !counted) {
+      appended = appended_.Read(db);
+      if (Status counted = counts_.Count(db, jobs, EventCounter::Clock::now(), appended);
+          !counted) {
         return counted;
       }
     }
     std::lock_guard<std::mutex> lock(liveMu_);
-    live_.Read(db, jobs);
+    live_.Read(db, jobs, appended);
     return Status();
   });
   if (!s) return s;

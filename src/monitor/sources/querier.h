@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
+#include "monitor/sources/appended_rows.h"
 #include "monitor/sources/event_counts.h"
 #include "monitor/sources/job_list.h"
 #include "monitor/sources/live_events.h"
@@ -88,8 +89,10 @@ class Querier final : public DataAccess {
   // Kept between passes; a pass holds jobsMu_ while it reads the list.
   std::mutex jobsMu_;
   JobListReader jobList_;
-  // Kept between passes; a pass holds countsMu_ while it counts.
+  // Kept between passes; a pass holds countsMu_ while it reads what was
+  // appended and counts.
   std::mutex countsMu_;
+  AppendedReader appended_;
   EventCounter counts_;
   // Kept between passes; a pass holds liveMu_ while it reads the newest
   // events of the running jobs.

@@ -182,12 +182,18 @@ inline constexpr const char* countAboveSQL =
 // index probe; fails on a table without rowids (or a view).
 inline constexpr const char* newestRowidSQL = "SELECT MAX(rowid) FROM events";
 
-// The jobs of up to ?2 rows appended after the row ?1 (by rowid, a range at
-// the end of the table), and how many of those rows were read: when that is
-// ?2, there may be more and every job has to be looked at.
-inline constexpr const char* appendedJobsSQL =
-    "SELECT job_id, COUNT(*) FROM (SELECT job_id FROM events WHERE rowid > ?1 LIMIT ?2) "
-    "GROUP BY job_id";
+// What the live reads take of a row: its kind (1 metric, 2 progress, 0 any
+// other), its stamp, and the data of metric and progress rows only, capped
+// as the readers cap it.
+#define ORVIK_LIVE_COLUMNS                                             \
+  "CASE type WHEN 'metric' THEN 1 WHEN 'progress' THEN 2 ELSE 0 END, " \
+  "substr(created_at, 1, 64), "                                        \
+  "CASE WHEN type IN ('metric', 'progress') THEN substr(data_json, 1, 65537) END"
+
+// Up to ?2 rows appended after the row ?1 (by rowid, a range at the end of
+// the table).
+inline constexpr const char* appendedRowsSQL =
+    "SELECT job_id, seq, " ORVIK_LIVE_COLUMNS " FROM events WHERE rowid > ?1 LIMIT ?2";
 
 // A job's lowest and highest seq: two index probes on (job_id, seq). A single
 // MIN and MAX in one SELECT would scan the job.
@@ -212,15 +218,12 @@ inline constexpr const char* eventsSQL =
 // The newest rows of a job above seq ?2, newest first, at most ?3: a
 // backward range over the (job_id, seq) index that is empty, one probe, while
 // the job writes nothing. Every row carries its stamp (the newest ones tell a
-// job that hangs); only metric and progress rows carry their data, capped as
-// the readers cap it.
-#define ORVIK_IF_VALUES(expr) "CASE WHEN type IN ('metric', 'progress') THEN " expr " END"
+// job that hangs); only metric and progress rows carry their data.
 inline constexpr const char* liveEventsSQL =
-    "SELECT seq, CASE type WHEN 'metric' THEN 1 WHEN 'progress' THEN 2 ELSE 0 END, "
-    "substr(created_at, 1, 64), "
-    ORVIK_IF_VALUES("substr(data_json, 1, 65537)") " "
+    "SELECT seq, " ORVIK_LIVE_COLUMNS
+    " "
     "FROM events WHERE job_id = ?1 AND seq > ?2 ORDER BY seq DESC LIMIT ?3";
-#undef ORVIK_IF_VALUES
+#undef ORVIK_LIVE_COLUMNS
 // The newest progress row of a job with seq in (?2, ?3): a backward range
 // over the index, as wide as the caller bounds it.
 inline constexpr const char* liveProgressSQL =

@@ -66,8 +66,9 @@ class EventCountsTest : public ::testing::Test {
       job.JobID = id;
       jobs.push_back(std::move(job));
     }
-    Status s = (*db)->RunInSnapshot(
-        NoDeadline, [&](SQLite::Database&) { return counter.Count(**db, jobs, now); });
+    Status s = (*db)->RunInSnapshot(NoDeadline, [&](SQLite::Database&) {
+      return counter.Count(**db, jobs, now, appended_.Read(**db));
+    });
     EXPECT_TRUE(s.ok()) << s.error().message();
     for (const auto& j : jobs) out[j.JobID] = Shown{j.EventCount, j.EventCountKnown};
     return out;
@@ -92,6 +93,8 @@ class EventCountsTest : public ::testing::Test {
   std::unique_ptr<StateHome> home_;
   StateHome& home() { return *home_; }
   EventCounter::Clock::time_point now{};
+  // Reads what each pass appended, as the monitor does beside the counts.
+  AppendedReader appended_;
 };
 
 TEST_F(EventCountsTest, FirstPassCountsAndAppendsAreExactAtOnce) {

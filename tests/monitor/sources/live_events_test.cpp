@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rfc3339.h"
 #include "fixtures/assert_ok.h"
 #include "fixtures/state_home.h"
 
@@ -21,10 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::StateHome;
-
-std::chrono::system_clock::time_point fixtureTime(std::int64_t seconds) {
-  return ParseRFC3339(testing::FixtureTime(seconds))->TimePoint();
-}
 
 class LiveEventsTest : public ::testing::Test {
  protected:
@@ -44,7 +39,7 @@ class LiveEventsTest : public ::testing::Test {
       jobs.push_back(std::move(job));
     }
     Status s = (*db)->RunInSnapshot(NoDeadline, [&](SQLite::Database&) {
-      reader.Read(**db, jobs);
+      reader.Read(**db, jobs, appended_.Read(**db));
       return Status();
     });
     EXPECT_TRUE(s.ok()) << s.error().message();
@@ -63,6 +58,8 @@ class LiveEventsTest : public ::testing::Test {
 
   testing::TempDir dir;
   StateHome home{dir.path()};
+  // Reads what each pass appended, as the monitor does beside the reader.
+  AppendedReader appended_;
 };
 
 TEST_F(LiveEventsTest, NewestValuesOfEveryRunningJob) {
@@ -115,8 +112,9 @@ TEST_F(LiveEventsTest, NewestValuesOfEveryRunningJob) {
   EXPECT_EQ(*fit.metric("loss"), (LiveValue{0.7, 2})) << "text is not a value";
   EXPECT_EQ(*fit.metric("acc"), (LiveValue{0.1, 1}));
   EXPECT_EQ(fit.metric("stage"), nullptr);
-  EXPECT_EQ(fit.MetricAt, fixtureTime(20));
-  EXPECT_EQ(jobs["prog"].Live->DoneAt, fixtureTime(3) + 250ms) << "10 left at 40 a second";
+  EXPECT_EQ(fit.MetricAt, testing::FixtureTimePoint(20));
+  EXPECT_EQ(jobs["prog"].Live->DoneAt, testing::FixtureTimePoint(3) + 250ms)
+      << "10 left at 40 a second";
   EXPECT_FALSE(jobs["done"].Live) << "only running jobs are read";
   EXPECT_FALSE(jobs["quiet"].Live) << "no events";
 }
@@ -184,7 +182,7 @@ TEST_F(LiveEventsTest, ProgressBelowTheNewestRowsIsLookedForWithinABound) {
 }
 
 TEST(PaceWindowTest, RateOverTheLastMinuteOfWriting) {
-  const auto t0 = fixtureTime(0);
+  const auto t0 = testing::FixtureTimePoint(0);
   struct Case {
     const char* name;
     std::vector<std::pair<int, double>> samples;  // seconds, value
@@ -207,7 +205,7 @@ TEST(PaceWindowTest, RateOverTheLastMinuteOfWriting) {
 }
 
 TEST(PaceWindowTest, DoneAtFromPositionEndAndRate) {
-  const auto t0 = fixtureTime(0);
+  const auto t0 = testing::FixtureTimePoint(0);
   EXPECT_EQ(DoneAt(t0, 40, 100, 2.0), t0 + 30s);
   EXPECT_EQ(DoneAt(t0, 100, 100, 2.0), std::nullopt) << "there already";
   EXPECT_EQ(DoneAt(t0, 40, 100, 0.0), std::nullopt) << "not moving";

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rfc3339.h"
 #include "fixtures/assert_ok.h"
 #include "fixtures/state_home.h"
 #include "monitor/sources/querier.h"
@@ -27,10 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::StateHome;
 using Times = std::vector<std::chrono::system_clock::time_point>;
-
-std::chrono::system_clock::time_point fixtureTime(std::int64_t seconds) {
-  return ParseRFC3339(testing::FixtureTime(seconds))->TimePoint();
-}
 
 class RecentEventsTest : public ::testing::Test {
  protected:
@@ -72,11 +67,13 @@ TEST_F(RecentEventsTest, NewestTimesOfRunningJobsOnly) {
 
   auto jobs = load();
   Times want;
-  for (int seq = 12; seq > 12 - recentEventSample; --seq) want.push_back(fixtureTime(seq));
+  for (int seq = 12; seq > 12 - recentEventSample; --seq)
+    want.push_back(testing::FixtureTimePoint(seq));
   EXPECT_EQ(jobs["run"].RecentEventTimes, want);
   EXPECT_TRUE(jobs["done"].RecentEventTimes.empty()) << "only running jobs are read";
   EXPECT_TRUE(jobs["quiet"].RecentEventTimes.empty()) << "no events";
-  EXPECT_EQ(jobs["odd"].RecentEventTimes, (Times{fixtureTime(3), fixtureTime(1)}));
+  EXPECT_EQ(jobs["odd"].RecentEventTimes,
+            (Times{testing::FixtureTimePoint(3), testing::FixtureTimePoint(1)}));
 }
 
 // From pass to pass: a job that writes gets its newest stamps from the rows
@@ -97,7 +94,7 @@ TEST_F(RecentEventsTest, StampsFollowTheJobFromPassToPass) {
   };
   const auto newest = [](int from, int count) {
     Times t;
-    for (int seq = from; seq > from - count; --seq) t.push_back(fixtureTime(seq));
+    for (int seq = from; seq > from - count; --seq) t.push_back(testing::FixtureTimePoint(seq));
     return t;
   };
   auto first = pass();
@@ -110,7 +107,8 @@ TEST_F(RecentEventsTest, StampsFollowTheJobFromPassToPass) {
                                   "' WHERE job_id = 'quiet' AND seq = 3"));
   auto second = pass();
   EXPECT_EQ(second["busy"], newest(14, recentEventSample)) << "new rows first, then the kept";
-  EXPECT_EQ(second["quiet"], (Times{fixtureTime(100), fixtureTime(2), fixtureTime(1)}))
+  EXPECT_EQ(second["quiet"], (Times{testing::FixtureTimePoint(100), testing::FixtureTimePoint(2),
+                                    testing::FixtureTimePoint(1)}))
       << "a stamp changed in place";
 }
 
@@ -127,7 +125,7 @@ TEST_F(RecentEventsTest, AnEventsTableWithoutStampsLeavesTimesUnknown) {
 // Sets the file's modification time to the fixture time plus seconds.
 void touchAt(const std::string& path, std::int64_t seconds) {
   std::ofstream(path, std::ios::app) << "line\n";
-  const auto at = fixtureTime(seconds).time_since_epoch();
+  const auto at = testing::FixtureTimePoint(seconds).time_since_epoch();
   const timespec times[2] = {
       {static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count()), 0},
       {static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count()), 0}};
@@ -152,14 +150,15 @@ TEST_F(RecentEventsTest, LogWriteTimesOfRunningJobsByStat) {
   touchAt(dir.path() + "/logs/one.out", 20);
 
   auto jobs = load();
-  EXPECT_EQ(jobs["both"].LogWrittenAt, fixtureTime(70)) << "the later of the two";
-  EXPECT_EQ(jobs["one"].LogWrittenAt, fixtureTime(20)) << "a missing log tells nothing";
+  EXPECT_EQ(jobs["both"].LogWrittenAt, testing::FixtureTimePoint(70)) << "the later of the two";
+  EXPECT_EQ(jobs["one"].LogWrittenAt, testing::FixtureTimePoint(20))
+      << "a missing log tells nothing";
   EXPECT_EQ(jobs["dir"].LogWrittenAt, std::nullopt) << "not a regular file";
   EXPECT_EQ(jobs["done"].LogWrittenAt, std::nullopt) << "only running jobs";
 
   // The log grows: the next pass sees it.
   touchAt(dir.path() + "/logs/one.out", 90);
-  EXPECT_EQ(load()["one"].LogWrittenAt, fixtureTime(90));
+  EXPECT_EQ(load()["one"].LogWrittenAt, testing::FixtureTimePoint(90));
 }
 
 TEST_F(RecentEventsTest, ReadIsOneIndexRangeNotAScan) {
