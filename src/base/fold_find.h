@@ -2,6 +2,7 @@
 // Finding a text in another without regard to letter case.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,5 +18,17 @@ std::vector<std::pair<std::size_t, std::size_t>> FindFolded(std::string_view hay
 
 // Whether needle occurs in haystack, as FindFolded compares.
 bool ContainsFolded(std::string_view haystack, std::string_view needle);
+
+// A needle folded once, for looking for it in many texts.
+class FoldedNeedle {
+ public:
+  explicit FoldedNeedle(std::string_view needle);
+  // As FindFolded and ContainsFolded with this needle.
+  std::vector<std::pair<std::size_t, std::size_t>> RangesIn(std::string_view haystack) const;
+  bool FoundIn(std::string_view haystack) const;
+
+ private:
+  std::u32string want_;
+};
 
 }  // namespace orvik

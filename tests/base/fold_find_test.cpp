@@ -35,6 +35,11 @@ TEST(FindFolded, MatchesWithoutRegardToCase) {
        "a\xff",
        {{0, 2}}},
       {"needle longer than the text", "ab", "abc", {}},
+      {"a failed start, then a match one byte on", "aab", "ab", {{1, 3}}},
+      {"both cases of the first letter, in turn", "eEe Ee", "ee", {{0, 2}, {4, 6}}},
+      {"a first byte that is no letter", "loss=0.12 acc=0.1", "=0.1", {{4, 8}, {13, 17}}},
+      {"a match at the very end", "step eval", "EVAL", {{5, 9}}},
+      {"a sign that folds to an ASCII letter", "\u212Aeep keep", "keep", {{0, 6}, {7, 11}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -139,21 +139,32 @@ Model applyFollow(Model m, const logFollowMsg& msg) {
   return m;
 }
 
-std::size_t logPaneCount(const Model& m) {
-  if (!scrollbackShown(m)) return m.logTailJob == m.selectedJobID() ? m.logTail.size() : 0;
-  return m.follow.lines.size() + (m.follow.partialOut.empty() ? 0 : 1) +
-         (m.follow.partialErr.empty() ? 0 : 1);
+LogPaneLines::LogPaneLines(const Model& m) : m_(m), scrollback_(scrollbackShown(m)) {
+  const LogFollow& f = m.follow;
+  if (scrollback_) {
+    size_ = f.lines.size() + (f.partialOut.empty() ? 0 : 1) + (f.partialErr.empty() ? 0 : 1);
+  } else {
+    size_ = m.logTailJob == m.selectedJobID() ? m.logTail.size() : 0;
+  }
 }
 
-LogPaneLine logPaneLine(const Model& m, std::size_t i) {
-  if (!scrollbackShown(m)) return {"", m.logTail[i], false};
-  const LogFollow& f = m.follow;
+LogPaneLine LogPaneLines::operator[](std::size_t i) const {
+  if (!scrollback_) return {"", m_.logTail[i], false};
+  const LogFollow& f = m_.follow;
   if (i < f.lines.size()) {
     const FollowLine& l = f.lines[i];
     return {markOf(l.stream), l.text, l.notice};
   }
   if (i == f.lines.size() && !f.partialOut.empty()) return {outMark, f.partialOut, false};
   return {errMark, f.partialErr, false};
+}
+
+std::size_t logPaneCount(const Model& m) {
+  return LogPaneLines(m).size();
+}
+
+LogPaneLine logPaneLine(const Model& m, std::size_t i) {
+  return LogPaneLines(m)[i];
 }
 
 FollowProbe probeFollow(const Model& m, const Msg& msg) {

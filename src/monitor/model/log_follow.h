@@ -45,6 +45,20 @@ struct LogPaneLine {
 std::size_t logPaneCount(const Model& m);
 LogPaneLine logPaneLine(const Model& m, std::size_t i);
 
+// The same lines for a walk over many of them: which of the two the pane
+// shows is told once, not for every line.
+class LogPaneLines {
+ public:
+  explicit LogPaneLines(const Model& m);
+  std::size_t size() const { return size_; }
+  LogPaneLine operator[](std::size_t i) const;
+
+ private:
+  const Model& m_;
+  bool scrollback_;
+  std::size_t size_;
+};
+
 // What followAfter needs to know of the model and the message before Update
 // handled it.
 struct FollowProbe {

@@ -133,8 +133,9 @@ EventHold heldEvents(const Model& m, const EventMap& arrived, std::size_t cap) {
   const std::size_t total = events.size() + hold.incoming;
   const std::size_t dropped = std::min(events.size(), total > cap ? total - cap : 0);
   if (!m.search.query.empty()) {
+    const FoldedNeedle needle(m.search.query);
     for (std::size_t i = 0; i < dropped; ++i) {
-      if (ContainsFolded(eventSearchText(events[i]), m.search.query)) ++hold.droppedMatches;
+      if (needle.FoundIn(eventSearchText(events[i]))) ++hold.droppedMatches;
     }
   }
   return hold;
@@ -165,15 +166,17 @@ std::vector<std::size_t> lowerMatches(const Model& m) {
   if (q.empty()) return found;
   if (m.showEvents) {
     const std::vector<Event>& events = selectedEvents(m);
+    const FoldedNeedle needle(q);
     for (std::size_t i = 0; i < events.size(); ++i) {
-      if (ContainsFolded(eventSearchText(events[i]), q)) found.push_back(i);
+      if (needle.FoundIn(eventSearchText(events[i]))) found.push_back(i);
     }
     return found;
   }
   if (!m.showLogs) return found;
-  const std::size_t n = logPaneCount(m);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (ContainsFolded(logPaneLine(m, i).text, q)) found.push_back(i);
+  const FoldedNeedle needle(q);
+  const LogPaneLines lines(m);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (needle.FoundIn(lines[i].text)) found.push_back(i);
   }
   return found;
 }

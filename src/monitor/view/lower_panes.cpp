@@ -174,11 +174,12 @@ std::string renderLogs(const Model& m, const rect& r) {
   const Found found = findMatches(m, title);
   // Only the lines the pane shows are drawn: following keeps up to
   // followLineLimit of them.
-  const auto [start, end] = scrollWindow(m, logPaneCount(m), r);
+  const LogPaneLines pane(m);
+  const auto [start, end] = scrollWindow(m, pane.size(), r);
   std::vector<std::string> lines;
   lines.reserve(end - start);
   for (std::size_t i = start; i < end; ++i) {
-    const LogPaneLine l = logPaneLine(m, i);
+    const LogPaneLine l = pane[i];
     std::string text = safeText(l.text);
     if (!m.search.query.empty()) text = markMatches(text, m.search.query, found.isCurrent(i));
     if (l.notice) text = tui::Style().Faint().Render(text);
