@@ -7,6 +7,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <fmt/format.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,13 @@ void start(LiveHome& h) {
     append(h);
     tick(h.m);
   }
+  // Every count measured first: the recount of the histories is paid once
+  // at start, and would otherwise land in the first measured ticks.
+  const auto counted = [&h] {
+    return std::all_of(h.m.jobs.begin(), h.m.jobs.end(),
+                       [](const monitor::JobSummary& j) { return j.EventCountKnown; });
+  };
+  for (int i = 0; i < 1000 && !counted(); ++i) tick(h.m);
 }
 
 void manyRunningJobs(benchmark::State& state) {
