@@ -234,7 +234,7 @@ TEST(RenderCharts, NoMetricsInTinyAreas) {
   const Model m = modelOf({"a"});
   const std::string title = styledTitle("Plots", m.dark);
   for (const rect r : {rect{0, 0, 30, 2}, rect{0, 0, 2, 7}}) {
-    EXPECT_EQ(renderCharts(m, areaWith(r, {})), panelBox(r, title, "")) << r.w << "x" << r.h;
+    EXPECT_EQ(renderCharts(m, areaWith(r, {})), panelBox(r, title, "", false)) << r.w << "x" << r.h;
   }
   for (const rect r : {rect{0, 0, 1, 7}, rect{0, 0, 30, 1}, rect{0, 0, 0, 0}}) {
     EXPECT_EQ(renderCharts(m, areaWith(r, {})), "") << r.w << "x" << r.h;

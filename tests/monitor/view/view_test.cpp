@@ -66,7 +66,9 @@ TEST(Frame, LoadingUntilTheBackgroundIsSettled) {
 }
 
 // On an unknown background titles and marks are drawn in the terminal's
-// default foreground; the mid-tone border and status colours stay.
+// default foreground, the border and status colours in mid-tones that read
+// on black and on white (the light background's grey and green do not on
+// both).
 TEST(Frame, UnknownBackgroundDrawsOneBackgroundColoursInTheDefaultForeground) {
   Model m = withJob(100, 30);
   const std::string known = render(m);
@@ -76,8 +78,9 @@ TEST(Frame, UnknownBackgroundDrawsOneBackgroundColoursInTheDefaultForeground) {
   EXPECT_EQ(unknown.find("\x1b[38;2;58;58;58m"), std::string::npos);
   EXPECT_EQ(unknown.find("\x1b[38;2;255;255;255m"), std::string::npos);
   EXPECT_NE(unknown.find("\x1b[1m\x1b[39mOrvik monitor"), std::string::npos);
-  EXPECT_NE(unknown.find("\x1b[38;2;139;139;139m"), std::string::npos);  // the border
-  EXPECT_NE(unknown.find("\x1b[38;2;0;131;0m"), std::string::npos);      // "running"
+  EXPECT_EQ(unknown.find("\x1b[38;2;139;139;139m"), std::string::npos);
+  EXPECT_NE(unknown.find("\x1b[38;2;117;117;117m"), std::string::npos);  // the border
+  EXPECT_NE(unknown.find("\x1b[38;2;0;138;0m"), std::string::npos);      // "running"
   EXPECT_EQ(stripSGR(unknown), stripSGR(known));
 }
 
