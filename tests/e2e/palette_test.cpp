@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/monitor_harness.h"
+#include "e2e/screen.h"
 #include "support/process.h"
 
 namespace orvik::e2e {
@@ -105,6 +106,25 @@ TEST(E2EPalette, EightColoursOnALightBackgroundDrawNoTextInWhiteOrLightGrey) {
   }
   // Text there is, in the terminal's own foreground.
   EXPECT_NE(std::find(fgs.begin(), fgs.end(), ""), fgs.end());
+}
+
+// The Linux console's font has no braille and no rounded corners.
+TEST(E2EPalette, TheLinuxConsoleGetsSquareCornersAndNoBraille) {
+  orvik::testing::TempDir dir("orvik-e2e");
+  const std::string home = dir.Join("home");
+  ASSERT_TRUE(WriteDemoSnapshot(home));
+  MonitorLaunch launch;
+  launch.env = {"TERM=linux", "COLORTERM="};
+  auto tm = StartMonitor(home, 160, 48, launch);
+  ASSERT_TRUE(tm);
+  ASSERT_TRUE(tm->WaitForText("┌─ Metrics"));
+  const std::u32string screen = DecodeUTF8(tm->last().text());
+  EXPECT_EQ(screen.find_first_of(U"╭╮╰╯"), std::u32string::npos);
+  EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
+                          [](char32_t c) { return c > 0x2800 && c <= 0x28FF; }),
+            0);
+  // The charts are there, drawn in half blocks.
+  EXPECT_NE(screen.find_first_of(U"▀▄"), std::u32string::npos);
 }
 
 }  // namespace

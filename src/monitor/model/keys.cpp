@@ -109,7 +109,7 @@ constexpr char xAxisKey[] = "a";
 const std::vector<KeyBinding>& keyBindings() {
   using enum KeyScope;
   static const std::vector<KeyBinding> table = {
-      {{"up", "k"}, "up/down or j/k", "move in focused pane", dashboard, act<moveUp>},
+      {{"up", "k"}, "up/down or j/k", "move in list/table", dashboard, act<moveUp>},
       {{"down", "j"}, "", "", dashboard, act<moveDown>},
       {{"tab"}, "tab / shift+tab", "move focus", dashboard, act<focusNext>},
       {{"shift+tab"}, "", "", dashboard, act<focusBack>},
@@ -126,17 +126,17 @@ const std::vector<KeyBinding>& keyBindings() {
       {{}, "mouse click", "select job / set crosshair", mouse},
       {{"?"}, "?", "toggle this help", everywhere, act<toggleHelp>},
       {{"q", "ctrl+c"}, "q or ctrl+c", "quit", everywhere, quit},
-      {{"b"}, "b", "bell: failure/stall/divergence/pinned end", dashboard, act<toggleBell>, true},
+      {{"b"}, "b", "bell: job end/stall/diverge", dashboard, act<toggleBell>, true},
       {{"f"}, "f", "follow log tail", dashboard, toggleFollow},
       {{"/"}, "/", "filter jobs", dashboard, act<openFilter>},
       {{"m"}, "m", "smoothing off/0.6/0.9", dashboard, modeKey<smoothingKey>},
       {{"L"}, "L", "log y axis (focused chart)", dashboard, modeKey<logAxisKey>},
       {{"a"}, "a", "x axis: step/time/clock", dashboard, modeKey<xAxisKey>},
-      {{"esc"}, "esc", "leave chart alone / clear kept filter", dashboard, act<escape>},
+      {{"esc"}, "esc", "leave zoom / clear filter", dashboard, act<escape>},
       {{"/"}, "/ (lower pane)", "search log/events", lowerPane, act<openSearch>},
       {{"n"}, "n / N", "next/previous match", dashboard, act<nextMatch>},
       {{"N"}, "", "", dashboard, act<previousMatch>},
-      {{"z"}, "z", "focused chart alone (up/down: next)", dashboard, act<toggleZoom>},
+      {{"z"}, "z", "chart alone; up/down: next", dashboard, act<toggleZoom>},
       {{"w"}, "w", "newest warnings", dashboard, act<toggleWarnings>},
       {{"h"}, "h", "job health column", dashboard, act<toggleHealth>},
   };

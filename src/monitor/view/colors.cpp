@@ -25,25 +25,14 @@ tui::Color markColor(Theme theme) {
   return paletteOf(theme).mark;
 }
 
-namespace {
-
-tui::Color byStatus(const StatusColors& c, std::string_view status) {
+tui::Color statusColor(std::string_view status, Theme theme) {
+  const StatusColors& c = paletteOf(theme).status;
   if (status == "failed") return c.failed;
   if (status == "running") return c.running;
   if (status == "orphaned") return c.orphaned;
   if (status == "cancelled") return c.cancelled;
   if (status == "completed") return c.completed;
   return c.other;
-}
-
-}  // namespace
-
-tui::Color statusColor(std::string_view status, Theme theme) {
-  return byStatus(paletteOf(theme).status, status);
-}
-
-tui::Color badgeColor(std::string_view status, Theme theme) {
-  return byStatus(paletteOf(theme).badges, status);
 }
 
 tui::Style slotStyle(int slot, Theme theme) {

@@ -18,15 +18,14 @@ Theme themeOf(const Model& m);
 // Panel border, and the neutral grey of several panels.
 tui::Color borderColor(Theme theme);
 // Panel titles (always bold): light grey on dark backgrounds, dark grey on
-// light, the terminal's default foreground on an unknown one.
+// light, the terminal's default foreground on an unknown one and with few
+// colours.
 tui::Color titleColor(Theme theme);
-// Chart marks (last point, crosshair): white, or the terminal's default
-// foreground on an unknown background.
+// Chart marks (last point, crosshair): white or near-black, or the
+// terminal's default foreground as titles are.
 tui::Color markColor(Theme theme);
 // By the exact status text; anything else, "" included, is the neutral grey.
 tui::Color statusColor(std::string_view status, Theme theme);
-// The same for the header's counts.
-tui::Color badgeColor(std::string_view status, Theme theme);
 // A job's line and legend in the chart slot's colours.
 tui::Style slotStyle(int slot, Theme theme);
 // The selected job's block in the jobs panel.

@@ -68,14 +68,15 @@ Palette trueColor(bool dark) {
 
 // Mid-tones of the light palette's hues: each reads at 4.5:1 or better on
 // black and on white alike, so nothing depends on a background that is
-// not known.
+// not known. Frames and the text in them are the terminal's foreground: a
+// mid-tone grey made faint would not read on black.
 Palette unknownTrueColor() {
   Palette p = trueColor(false);
-  p.border = hex("#757575");
+  p.border = byDefault;
   p.title = byDefault;
   p.mark = byDefault;
   p.status = {hex("#d14242"), hex("#008a00"), hex("#c65122"),
-              hex("#a26a00"), hex("#2975d2"), p.border};
+              hex("#a26a00"), hex("#2975d2"), hex("#757575")};
   p.badges = p.status;
   p.attention = p.status.failed;
   p.slots = repeating({{hex("#2975d2"), {}},

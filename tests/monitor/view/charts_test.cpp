@@ -35,11 +35,36 @@ using plain::innerRows;
 using plain::plainLines;
 using plain::stripSGR;
 using plain::trimRight;
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---------------------------------------------------------------------------
 // Which jobs a chart draws
+
+// The Linux console's font has neither braille nor rounded corners.
+TEST(ChartPanel, TheLinuxConsoleGetsHalfBlocksSquareCornersAndAsciiMarks) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "loss", {{0, 1}, {1, 3}, {2, 2}, {3, 5}});
+  select(m, "a");
+  m.crosshair["loss"] = 1;
+  m.consoleFont = true;
+  const std::vector<std::string> lines = plainLines(renderOne(m, charttest::cell(0, 0, 40, 10)));
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  EXPECT_EQ(lines.front().rfind("┌─ ", 0), 0u) << all;
+  EXPECT_EQ(lines.back().rfind("└", 0), 0u) << all;
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "┘") << all;
+  for (const char* gone : {"╭", "╮", "╰", "╯", "●", "✕"}) EXPECT_THAT(all, Not(HasSubstr(gone)));
+  for (const std::string& l : lines) {
+    for (std::size_t i = 0; i + 3 <= l.size(); ++i)
+      EXPECT_FALSE(charttest::isBraille(l.substr(i, 3)));
+  }
+  EXPECT_THAT(all, AnyOf(HasSubstr("▀"), HasSubstr("▄"), HasSubstr("█")));
+  EXPECT_THAT(all, HasSubstr("*"));
+  EXPECT_THAT(all, HasSubstr("x"));
+}
 
 TEST(ChartDrawJobs, ChoosesOrdersAndCountsHidden) {
   struct Case {
