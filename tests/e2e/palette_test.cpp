@@ -102,10 +102,10 @@ TEST(E2EPalette, EightColoursOnALightBackgroundDrawNoTextInWhiteOrLightGrey) {
   EXPECT_EQ(bytes.find("38;5;"), std::string::npos);
   const std::vector<std::string> fgs = foregroundsOnDefault(bytes);
   for (const char* light : {"37", "97", "90"}) {
-    EXPECT_EQ(std::find(fgs.begin(), fgs.end(), light), fgs.end()) << "text in " << light;
+    EXPECT_TRUE(std::find(fgs.begin(), fgs.end(), light) == fgs.end()) << "text in SGR " << light;
   }
   // Text there is, in the terminal's own foreground.
-  EXPECT_NE(std::find(fgs.begin(), fgs.end(), ""), fgs.end());
+  EXPECT_TRUE(std::find(fgs.begin(), fgs.end(), "") != fgs.end());
 }
 
 // The Linux console's font has no braille and no rounded corners.
@@ -117,14 +117,16 @@ TEST(E2EPalette, TheLinuxConsoleGetsSquareCornersAndNoBraille) {
   launch.env = {"TERM=linux", "COLORTERM="};
   auto tm = StartMonitor(home, 160, 48, launch);
   ASSERT_TRUE(tm);
-  ASSERT_TRUE(tm->WaitForText("┌─ Metrics"));
+  // The charts are there once their series have come, drawn in half blocks.
+  ASSERT_TRUE(tm->WaitUntil("charts in half blocks", [](const Screen& s) {
+    return s.Contains("┌─ Metrics") &&
+           DecodeUTF8(s.text()).find_first_of(U"▀▄") != std::u32string::npos;
+  }));
   const std::u32string screen = DecodeUTF8(tm->last().text());
   EXPECT_EQ(screen.find_first_of(U"╭╮╰╯"), std::u32string::npos);
   EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
                           [](char32_t c) { return c > 0x2800 && c <= 0x28FF; }),
             0);
-  // The charts are there, drawn in half blocks.
-  EXPECT_NE(screen.find_first_of(U"▀▄"), std::u32string::npos);
 }
 
 }  // namespace
