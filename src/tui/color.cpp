@@ -18,6 +18,20 @@ Color Color::Hex(std::string_view hex) {
   return Rgb(channels[0], channels[1], channels[2]);
 }
 
+Color Color::Basic(int index) {
+  // xterm's default values; terminals differ, but these are the ones most
+  // themes start from.
+  static constexpr std::uint8_t kLevels[16][3] = {
+      {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},  {0, 0, 238}, {205, 0, 205},
+      {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+      {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  if (index < 0 || index > 15) return Color{};
+  const auto* v = kLevels[index];
+  Color c = Rgb(v[0], v[1], v[2]);
+  c.basic = static_cast<std::int8_t>(index);
+  return c;
+}
+
 bool IsDark(Color c) {
   if (!c.set) return true;
   // HSL lightness is the mean of the largest and smallest channel; comparing

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "tui/color.h"
 #include "tui/escapes.h"
 
 namespace orvik::tui {
@@ -13,24 +14,12 @@ struct Rgb {
   int r, g, b;
 };
 
-// xterm's default values for the 16 basic colours; terminals differ, but the
-// nearest match only has to pick a plausible hue.
-constexpr std::array<Rgb, 16> kBasic = {{{0, 0, 0},
-                                         {205, 0, 0},
-                                         {0, 205, 0},
-                                         {205, 205, 0},
-                                         {0, 0, 238},
-                                         {205, 0, 205},
-                                         {0, 205, 205},
-                                         {229, 229, 229},
-                                         {127, 127, 127},
-                                         {255, 0, 0},
-                                         {0, 255, 0},
-                                         {255, 255, 0},
-                                         {92, 92, 255},
-                                         {255, 0, 255},
-                                         {0, 255, 255},
-                                         {255, 255, 255}}};
+// The 16 basic colours as xterm shows them by default; terminals differ,
+// but the nearest match only has to pick a plausible hue.
+Rgb basicRgb(int index) {
+  const Color c = Color::Basic(index);
+  return {c.r, c.g, c.b};
+}
 
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
@@ -49,7 +38,7 @@ int cubeStep(int v) {
 }
 
 Rgb paletteColor(int index) {
-  if (index < 16) return kBasic[static_cast<std::size_t>(index)];
+  if (index < 16) return basicRgb(index);
   if (index < 232) {
     int i = index - 16;
     return {kCubeLevels[static_cast<std::size_t>(i / 36)],
@@ -100,7 +89,7 @@ int nearestBasic(Rgb want, int count) {
   int best = 0;
   long bestDistance = -1;
   for (int i = 0; i < count; ++i) {
-    long d = distance(want, kBasic[static_cast<std::size_t>(i)]);
+    long d = distance(want, basicRgb(i));
     if (bestDistance < 0 || d < bestDistance) {
       best = i;
       bestDistance = d;

@@ -35,6 +35,15 @@ void appendBraille(std::string& out, std::uint8_t bits) {
   out.push_back(static_cast<char>(0x80 | (bits & 0x3F)));
 }
 
+// The half block lit by a cell's dots: the upper two dot rows make the upper
+// half, the lower two the lower half.
+void appendHalfBlock(std::string& out, std::uint8_t bits) {
+  constexpr std::uint8_t upper = kDotBit[0][0] | kDotBit[0][1] | kDotBit[1][0] | kDotBit[1][1];
+  constexpr std::uint8_t lower = kDotBit[2][0] | kDotBit[2][1] | kDotBit[3][0] | kDotBit[3][1];
+  const bool top = (bits & upper) != 0, bottom = (bits & lower) != 0;
+  out += top && bottom ? "█" : (top ? "▀" : "▄");
+}
+
 // Labels are placed on one row; a line break or tab in one would break the
 // grid.
 std::string singleLine(std::string text) {
@@ -387,7 +396,11 @@ void LineChart::renderPlotRow(std::string& out, int row) const {
       run += rune->glyph;
       if (rune->wide) ++col;  // the glyph covers the next cell too
     } else if (dots_[cell] != 0) {
-      appendBraille(run, dots_[cell]);
+      if (opts_.halfBlocks) {
+        appendHalfBlock(run, dots_[cell]);
+      } else {
+        appendBraille(run, dots_[cell]);
+      }
     } else {
       run.push_back(' ');
     }

@@ -36,6 +36,10 @@ struct LineChartOptions {
   // When unset, values are printed with "%g".
   std::function<std::string(int index, double value)> xFormatter, yFormatter;
   Style axisStyle, labelStyle, lineStyle;
+  // Each cell's dots shown as half blocks (▀ ▄ █) instead of braille, for a
+  // font that has no braille (the Linux console's): a cell's upper two dot
+  // rows light its upper half, the lower two its lower half.
+  bool halfBlocks = false;
 };
 
 class LineChart {

@@ -78,8 +78,11 @@ struct TypedTextMsg {
 };
 
 // The colour profile the frames are reduced to; sent once at start.
+// With it, whether the terminal's font is the Linux console's, which lacks
+// braille and rounded corners (ConsoleFontType, terminal.h).
 struct ColorProfileMsg {
   ColorProfile profile = ColorProfile::Ansi16;
+  bool consoleFont = false;
 };
 
 // Ends the program loop. Delivered by Cmd::Quit, or returned by a task.

@@ -96,7 +96,7 @@ class Loop {
     execute(model_->Init());
     TerminalSize size = session_.size();
     deliver(Msg(WindowSizeMsg{size.width, size.height}));
-    deliver(Msg(ColorProfileMsg{session_.profile()}));
+    deliver(Msg(ColorProfileMsg{session_.profile(), session_.consoleFont()}));
     Session::Events ev;
     while (!quit_) {
       auto now = Clock::now();

@@ -60,6 +60,7 @@ Result<std::unique_ptr<Session>> Session::Start(const ProgramOptions& opts) {
   const TerminfoColors terminfo =
       opts.terminfo ? opts.terminfo : TerminfoColors(TerminfoColorCount);
   s->profile_ = opts.colorProfile ? *opts.colorProfile : DetectColorProfile(env, terminfo);
+  s->consoleFont_ = ConsoleFontType(env("TERM"));
   if (const char* fgbg = env("COLORFGBG")) s->announcedBackground_ = BackgroundFromColorFgBg(fgbg);
   s->osc777_ = WantsOsc777(env);
   s->tmux_ = InsideTmux(env);

@@ -58,6 +58,7 @@ class Session {
 
   TerminalSize size() const { return size_; }
   ColorProfile profile() const { return profile_; }
+  bool consoleFont() const { return consoleFont_; }
   // The background COLORFGBG announces, if it announces one.
   std::optional<BackgroundColorMsg> announcedBackground() const { return announcedBackground_; }
   // Wakes Wait from any thread.
@@ -99,6 +100,7 @@ class Session {
   int inputFd_ = -1;
   TerminalSize size_;
   ColorProfile profile_ = ColorProfile::Ansi16;
+  bool consoleFont_ = false;
   std::optional<BackgroundColorMsg> announcedBackground_;
   bool osc777_ = false;  // the terminal shows OSC 777 notifications
   bool tmux_ = false;    // inside tmux: notifications also go wrapped

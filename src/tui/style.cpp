@@ -57,6 +57,15 @@ void appendRgb(std::string& out, std::string_view kind, Color c) {
   out.push_back('m');
 }
 
+// ESC[<n>m for a basic colour: 30-37 and 90-97 set the foreground, 40-47
+// and 100-107 the background.
+void appendBasic(std::string& out, bool foreground, int index) {
+  out += "\x1b[";
+  AppendDecimal(
+      out, static_cast<std::size_t>((foreground ? 30 : 40) + (index < 8 ? index : 52 + index)));
+  out.push_back('m');
+}
+
 }  // namespace
 
 void Style::rebuildPrefix() {
@@ -67,11 +76,15 @@ void Style::rebuildPrefix() {
   if (faint_) prefix_ += "\x1b[2m";
   if (fg_.terminalDefault) {
     prefix_ += "\x1b[39m";
+  } else if (fg_.basic >= 0) {
+    appendBasic(prefix_, true, fg_.basic);
   } else if (fg_.set) {
     appendRgb(prefix_, "38", fg_);
   }
   if (bg_.terminalDefault) {
     prefix_ += "\x1b[49m";
+  } else if (bg_.basic >= 0) {
+    appendBasic(prefix_, false, bg_.basic);
   } else if (bg_.set) {
     appendRgb(prefix_, "48", bg_);
   }

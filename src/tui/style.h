@@ -12,7 +12,8 @@ namespace orvik::tui {
 //
 // Render wraps each line of a text (lines split at "\n") in the style's SGR
 // sequences (ESC[1m bold, ESC[2m faint, ESC[38;2;r;g;bm foreground,
-// ESC[48;2;r;g;bm background; ESC[39m and ESC[49m for the terminal's default
+// ESC[48;2;r;g;bm background, ESC[3Xm/ESC[9Xm and ESC[4Xm/ESC[10Xm for a basic
+// colour; ESC[39m and ESC[49m for the terminal's default
 // colours) and closes it with ESC[0m. Styled pieces inside
 // the text keep their own styling; after a reset inside a line the style is
 // put back for the rest of the line, so unstyled text around an inner styled

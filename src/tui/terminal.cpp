@@ -23,6 +23,12 @@ Status CheckTerminalType(const char* term) {
   return Status::Ok();
 }
 
+bool ConsoleFontType(const char* term) {
+  if (term == nullptr) return false;
+  const std::string_view type(term);
+  return type == "linux" || type.starts_with("linux-");
+}
+
 Result<Terminal> Terminal::Open(int inFd, int outFd) {
   if (!isatty(inFd)) return Error("standard input is not a terminal");
   if (!isatty(outFd)) return Error("standard output is not a terminal");

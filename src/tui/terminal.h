@@ -33,6 +33,11 @@ inline constexpr std::string_view kEnterSequence = "\x1b[?25l\x1b[?7l\x1b[?2004h
 // reason: TERM unset (nullptr), empty, or "dumb".
 Status CheckTerminalType(const char* term);
 
+// The Linux console ("linux" and its variants such as "linux-16color"):
+// its font has box lines and block elements, but no braille and no rounded
+// corners. Nothing else is known to lack them.
+bool ConsoleFontType(const char* term);
+
 class Terminal {
  public:
   // Refuses unless both descriptors are terminals. Changes nothing yet.

@@ -40,6 +40,11 @@ std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int
   std::string command;
   if (!launch.workDir.empty()) command += "cd " + ShellQuote(launch.workDir) + " || exit 1; ";
   command += "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color ";
+  // Only the value is quoted: a quoted name would not be an assignment.
+  for (const auto& setting : launch.env) {
+    const std::size_t eq = setting.find('=');
+    command += setting.substr(0, eq + 1) + ShellQuote(setting.substr(eq + 1)) + " ";
+  }
   for (const auto& w : launch.wrapper) command += ShellQuote(w) + " ";
   command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor; echo " + kExitMarker +
              "$?; stty -a; exec sleep 3600";

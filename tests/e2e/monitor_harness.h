@@ -29,6 +29,9 @@ struct MonitorLaunch {
   std::vector<std::string> wrapper;
   // The working directory, when it matters.
   std::string workDir;
+  // Environment settings ("NAME=value") after the usual ones, which they
+  // override (TERM=xterm-256color among them).
+  std::vector<std::string> env;
 };
 
 // `orvik monitor` on the state home in a cols × rows window.

@@ -266,6 +266,18 @@ TEST(LineChartTest, CellTakesTheStyleOfTheLastLine) {
   EXPECT_NE(row.find("\x1b[38;2;0;0;255m⣉"), std::string::npos) << row;
 }
 
+// Without braille a cell's upper two dot rows light its upper half, the
+// lower two its lower half.
+TEST(LineChartTest, HalfBlocksStandInForBraille) {
+  auto opts = intLabels();
+  opts.halfBlocks = true;
+  LineChart chart(4, 4, 0, 3, 0, 7, opts);
+  chart.DrawLine(0, 7, 0, 7, kRed);  // top dot of the top left cell
+  chart.DrawLine(1, 0, 1, 3, kRed);  // all four dots of the bottom left cell
+  chart.DrawLine(3, 3, 3, 5, kRed);  // across the two halves of the right column
+  EXPECT_EQ(plotOnly(chart), "▀▄\n█▀");
+}
+
 TEST(LineChartTest, RunesReplaceTheCell) {
   LineChart chart(6, 4, 0, 7, 0, 7, intLabels());  // 4 x 2 cells, 8 x 8 dots
   chart.DrawLine(0, 7, 7, 7, kRed);

@@ -57,6 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
                        .Background(Color::Hex("#0000ff")),
                    "hi", kBold + kFaint + kRed + kBlueBg + "hi" + kReset},
         RenderCase{"bold_switched_off", Style().Bold().Bold(false), "hi", "hi"},
+        // Basic colours by number: 30-37 and 40-47, the bright ones 90-97 and
+        // 100-107; out of range is no colour.
+        RenderCase{"basic_colours", Style().Foreground(Color::Basic(3)).Background(Color::Basic(4)),
+                   "hi", "\x1b[33m\x1b[44mhi" + kReset},
+        RenderCase{"bright_basic_colours",
+                   Style().Foreground(Color::Basic(15)).Background(Color::Basic(8)), "hi",
+                   "\x1b[97m\x1b[100mhi" + kReset},
+        RenderCase{"basic_out_of_range", Style().Foreground(Color::Basic(16)), "hi", "hi"},
+        RenderCase{"terminal_default", Style().Foreground(Color::TerminalDefault()), "hi",
+                   "\x1b[39mhi" + kReset},
         RenderCase{"unset_colour_ignored", Style().Foreground(Color::Hex("red")), "hi", "hi"},
         RenderCase{"each_line_wrapped", Style().Bold(), "a\nb",
                    kBold + "a" + kReset + "\n" + kBold + "b" + kReset},

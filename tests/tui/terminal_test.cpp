@@ -32,5 +32,14 @@ TEST(TerminalTest, RefusesATerminalTypeThatCannotShowAFullScreenDisplay) {
   }
 }
 
+TEST(TerminalTest, OnlyTheLinuxConsoleLacksBrailleAndRoundedCorners) {
+  for (const char* term : {"linux", "linux-16color", "linux-c"})
+    EXPECT_TRUE(ConsoleFontType(term)) << term;
+  for (const char* term : {"xterm", "xterm-256color", "linuxish", "screen.linux", ""}) {
+    EXPECT_FALSE(ConsoleFontType(term)) << term;
+  }
+  EXPECT_FALSE(ConsoleFontType(nullptr));
+}
+
 }  // namespace
 }  // namespace orvik::tui

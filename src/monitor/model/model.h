@@ -25,6 +25,7 @@
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/stored_series.h"
+#include "tui/color_profile.h"
 
 namespace orvik::monitor {
 
@@ -48,6 +49,12 @@ struct Model {
   bool ready = false;
   bool dark = false;
   BackgroundState background = BackgroundState::Awaited;
+  // What the terminal shows: the colours frames are reduced to (a terminal of
+  // 8 or 16 colours gets colours chosen for it), and whether its font is
+  // the Linux console's. Until the runtime says, 24-bit colour and full
+  // Unicode.
+  tui::ColorProfile profile = tui::ColorProfile::TrueColor;
+  bool consoleFont = false;
   std::int64_t gen = 0;
   int selected = 0;
   std::unordered_map<std::string, bool> pinned;

@@ -38,17 +38,18 @@ int hashSlot(std::string_view jobID) {
   return static_cast<int>(fnv1a32(jobID) % NumPaletteSlots);
 }
 
-std::unordered_map<std::string, int> AssignSlots(const std::vector<std::string>& ids) {
+std::unordered_map<std::string, int> AssignSlots(const std::vector<std::string>& ids, int slots) {
   std::vector<std::string> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
 
+  slots = std::clamp(slots, 1, NumPaletteSlots);
   std::array<bool, NumPaletteSlots> taken{};
   int takenCount = 0;
   std::unordered_map<std::string, int> out;
   for (const auto& id : sorted) {
-    int s = hashSlot(id);
-    if (takenCount < NumPaletteSlots) {
-      while (taken[static_cast<size_t>(s)]) s = (s + 1) % NumPaletteSlots;
+    int s = static_cast<int>(fnv1a32(id) % static_cast<std::uint32_t>(slots));
+    if (takenCount < slots) {
+      while (taken[static_cast<size_t>(s)]) s = (s + 1) % slots;
       taken[static_cast<size_t>(s)] = true;
       ++takenCount;
     }

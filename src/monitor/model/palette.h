@@ -56,8 +56,11 @@ int hashSlot(std::string_view jobID);
 
 // A slot for every id: ids in sorted order claim their hash slot, or probe
 // upward to the next free one; once all eight are taken, later ids keep
-// their hash slot and share its colour.
-std::unordered_map<std::string, int> AssignSlots(const std::vector<std::string>& ids);
+// their hash slot and share its colour. A palette of fewer distinct colours
+// (a terminal of 8 or 16 colours has six) gives `slots`: the hash is then
+// taken modulo it, so the first `slots` ids never share a colour.
+std::unordered_map<std::string, int> AssignSlots(const std::vector<std::string>& ids,
+                                                 int slots = NumPaletteSlots);
 
 // The jobs a chart of the metric covers: pinned jobs with data, then the
 // selected job, then the other jobs with data in list order; at most

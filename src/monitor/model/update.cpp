@@ -114,14 +114,17 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
           return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
           if (v.unanswered) {
-            // The colours stay as for a light background; those that read on
-            // one background only give way to the terminal's default (view).
+            // The colours are chosen to read on any background (view).
             if (m.background != BackgroundState::Known) m.background = BackgroundState::Unknown;
           } else {
             // An answer that could not be read counts as dark.
             m.dark = tui::IsDark(tui::Color{v.r, v.g, v.b, v.ok});
             m.background = BackgroundState::Known;
           }
+          return {std::move(m), Cmd{}};
+        } else if constexpr (std::is_same_v<T, tui::ColorProfileMsg>) {
+          m.profile = v.profile;
+          m.consoleFont = v.consoleFont;
           return {std::move(m), Cmd{}};
         } else {
           return {std::move(m), Cmd{}};

@@ -30,7 +30,7 @@ const Point* seriesPts::latest() const {
 
 void drawStops(const Model& m, tui::LineChart& c, const seriesPts& s, double minY, double maxY) {
   if (s.stops.empty()) return;
-  const tui::Style style = tui::Style().Bold().Foreground(statusColor("failed", m.dark));
+  const tui::Style style = tui::Style().Bold().Foreground(statusColor("failed", themeOf(m)));
   for (const seriesPts::stop& st : s.stops) {
     const double v = st.at->Y;
     if (std::isnan(v)) {

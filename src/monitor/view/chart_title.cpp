@@ -43,7 +43,7 @@ std::optional<std::string> readoutValue(const Model& m, const std::string& jobID
   const std::vector<Point>& pts = ref.shown->Points();
   for (std::size_t i = pts.size(); i-- > 0;) {
     if (!(minX <= pts[i].X && pts[i].X <= maxX)) continue;
-    if (ref.transformed == nullptr) return valueText(pts[i].Y, m.dark);
+    if (ref.transformed == nullptr) return valueText(pts[i].Y, themeOf(m));
     return readoutText(m, ref.transformed->rawValue[i], ref.transformed->shownValue[i]);
   }
   return std::nullopt;
@@ -52,8 +52,8 @@ std::optional<std::string> readoutValue(const Model& m, const std::string& jobID
 }  // namespace
 
 std::string readoutText(const Model& m, double raw, double smoothed) {
-  std::string out = valueText(raw, m.dark);
-  if (m.modes.smoothing > 0) out += " (" + valueText(smoothed, m.dark) + ")";
+  std::string out = valueText(raw, themeOf(m));
+  if (m.modes.smoothing > 0) out += " (" + valueText(smoothed, themeOf(m)) + ")";
   return out;
 }
 
@@ -84,9 +84,8 @@ std::string chartTitle(const Model& m, const std::string& metric, const std::vec
     for (const drawJob& dj : legendOrder(m, draw)) {
       // A hollow dot: a pinned job that the filter hides from the list.
       const char* dot = hiddenByFilter(m, dj.job->JobID) ? "○" : "●";
-      entries.push_back(tui::Style()
-                            .Foreground(slotColor(dj.slot, m.dark))
-                            .Render(dot + safeText(DisplayName(*dj.job))));
+      entries.push_back(
+          slotStyle(dj.slot, themeOf(m)).Render(dot + safeText(DisplayName(*dj.job))));
     }
     line += "  [";
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -102,9 +101,8 @@ std::string chartTitle(const Model& m, const std::string& metric, const std::vec
       if (dj.job->JobID != selID) continue;
       if (const auto value = readoutValue(m, selID, metric, minX, maxX)) {
         line += "  ";
-        line += tui::Style()
-                    .Foreground(slotColor(dj.slot, m.dark))
-                    .Render(safeText(DisplayName(*dj.job)) + ": " + *value);
+        line +=
+            slotStyle(dj.slot, themeOf(m)).Render(safeText(DisplayName(*dj.job)) + ": " + *value);
       }
       break;
     }

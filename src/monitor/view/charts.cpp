@@ -55,9 +55,9 @@ std::string focusMark(const Model& m, const chartRect& cr) {
 std::string noMetricsPanel(const Model& m, const rect& area) {
   const std::string title = styledTitle("Plots", themeOf(m));
   if (area.w <= 1 || area.h <= 1) return "";
-  if (area.w == 2 || area.h == 2) return panelBox(area, title, "");
+  if (area.w == 2 || area.h == 2) return panelBox(area, title, "", themeOf(m));
   const std::string msg = tui::Style().Faint().Render("no metric events yet");
-  return panelBox(area, title, tui::Place(area.w - 2, area.h - 2, msg));
+  return panelBox(area, title, tui::Place(area.w - 2, area.h - 2, msg), themeOf(m));
 }
 
 // The vertical range of the visible points, with the rules for flat lines.
@@ -238,7 +238,7 @@ std::string renderCharts(const Model& m, const layout& l, int* lineWidth) {
   }
   if (l.charts.empty() || l.chartsArea.h <= 0) return "";
 
-  const slotMap slots = AssignSlots(allChartJobIDs(m));
+  const slotMap slots = AssignSlots(allChartJobIDs(m), paletteOf(themeOf(m)).distinctSlots);
   const bool twoCols = l.charts.size() >= 2 && l.charts[1].y == l.charts[0].y;
 
   std::vector<std::string> rows;
@@ -269,9 +269,11 @@ std::string renderCharts(const Model& m, const layout& l, int* lineWidth) {
   if (l.charts.size() < m.metrics.size()) {
     const int n = static_cast<int>(m.metrics.size());
     const int above = l.charts.front().metric;
-    const std::string notice =
-        above == 0 ? fmt::format("+{} more metrics", n - static_cast<int>(l.charts.size()))
-                   : scrollMark(above, n - l.charts.back().metric - 1) + " metrics";
+    const int hidden = n - static_cast<int>(l.charts.size());
+    const char* noun = hidden == 1 ? "metric" : "metrics";
+    const std::string notice = above == 0
+                                   ? fmt::format("+{} more {}", hidden, noun)
+                                   : scrollMark(above, n - l.charts.back().metric - 1) + " " + noun;
     grid += '\n';
     grid += tui::Style().Faint().Render(notice);
     *lineWidth = -1;  // the notice is as wide as its words
@@ -281,6 +283,7 @@ std::string renderCharts(const Model& m, const layout& l, int* lineWidth) {
 
 chartPlan planChart(const Model& m, const chartRect& cr, const slotMap& slots) {
   chartPlan p;
+  p.theme = themeOf(m);
   p.metric = metricAt(m, cr.metric);
   p.jobs = chartDrawJobs(m, p.metric, slots);
   p.mode = chartMode(m, p.metric);
@@ -314,7 +317,7 @@ tui::LineChart planCanvas(const chartPlan& p, const chartRect& cr) {
   const int h = cr.h - 2;
   chartLabels labels = p.mode.Off() ? chartLabels{} : labelsFor(p.mode, minX, maxX);
   if (p.mode.log) labelDecades(labels, p.dom.minY, p.dom.maxY, h);
-  return newChart(w, h, minX, maxX, p.dom.minY, p.dom.maxY, labels);
+  return newChart(w, h, minX, maxX, p.dom.minY, p.dom.maxY, labels, p.theme);
 }
 
 }  // namespace
@@ -337,6 +340,7 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
                       std::string_view footer) {
   if (cr.w <= 0) return "";
   const std::string& metric = p.metric;
+  const Theme theme = p.theme;
 
   // A log axis that can draw none of the values says so, rather than
   // pretending there are none.
@@ -348,22 +352,21 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
             ? fmt::format("all {} values ≤ 0: not shown on a log axis", allNonPositive)
             : "no data for " + safeText(metric);
     const std::string msg = tui::Style().Faint().Render(text);
-    return panelBox(cr, title, fillLine(msg, std::max(cr.w - 2, 1)), footer);
+    return panelBox(cr, title, fillLine(msg, std::max(cr.w - 2, 1)), p.theme, footer);
   }
   const double minX = p.window->min;
   const double maxX = p.window->max;
 
   const std::string title =
       focusMark(m, cr) + chartTitle(m, metric, p.jobs.draw, p.jobs.hidden, minX, maxX, cr.w);
-  if (!roomForPlot(cr)) return panelBox(cr, title, "", footer);
+  if (!roomForPlot(cr)) return panelBox(cr, title, "", p.theme, footer);
 
   const chartDomainResult& dom = p.dom;
   tui::LineChart canvas = planCanvas(p, cr);
   canvas.DrawAxes();
 
   for (const seriesPts& f : p.faint) {
-    drawSpread(m, canvas, f, minX, maxX,
-               tui::Style().Foreground(slotColor(f.dj.slot, m.dark)).Faint());
+    drawSpread(m, canvas, f, minX, maxX, slotStyle(f.dj.slot, p.theme).Faint());
   }
 
   // Pinned lines go last so that they stay visible where lines cross.
@@ -382,19 +385,19 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
                                   [&](const seriesPts& s) { return s.dj.job->JobID == selID; });
     if (sel != dom.series.end() && sel->size() > 0) {
       const Point& last = sel->at(sel->size() - 1);
-      canvas.DrawRune(last.X, last.Y, "●", markerStyle(themeOf(m)));
+      canvas.DrawRune(last.X, last.Y, theme.console ? "*" : "●", markerStyle(theme));
     }
   }
 
   if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
       if (const Point* p = nearestIn(s, ch->second)) {
-        canvas.DrawRune(p->X, p->Y, "✕", markerStyle(themeOf(m)));
+        canvas.DrawRune(p->X, p->Y, theme.console ? "x" : "✕", markerStyle(theme));
       }
     }
   }
 
-  return panelBox(cr, title, canvas.View(), footer);
+  return panelBox(cr, title, canvas.View(), p.theme, footer);
 }
 
 chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots) {
@@ -521,8 +524,8 @@ std::vector<Point> filteredPoints(const Model& m, const std::string& jobID,
 }
 
 tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY,
-                        const chartLabels& labels) {
-  const tui::Style grey = tui::Style().Foreground(borderColor());
+                        const chartLabels& labels, Theme theme) {
+  const tui::Style grey = tui::Style().Foreground(borderColor(theme));
   tui::LineChartOptions opts;
   opts.xStep = std::max(w / 7, 1);
   opts.yStep = std::max(h / 4, 1);
@@ -535,6 +538,7 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
   opts.axisStyle = grey;
   opts.labelStyle = grey;
   opts.lineStyle = grey;
+  opts.halfBlocks = theme.console;
   return tui::LineChart(w, h, minX, maxX, minY, maxY, std::move(opts));
 }
 
@@ -543,7 +547,7 @@ void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, dou
   const std::size_t n = s.size();
   if (n == 0) return;
   const bool selected = s.dj.job->JobID == m.selectedJobID();
-  const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
+  const tui::Style style = slotStyle(s.dj.slot, themeOf(m)).Bold(selected);
   const int graphW = c.GraphWidth();
   const std::vector<std::size_t> starts = startsOf(m, s);
   std::vector<const Point*> seg;

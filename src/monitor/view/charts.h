@@ -18,6 +18,7 @@
 #include "monitor/model/model.h"
 #include "monitor/records/records.h"
 #include "monitor/series/downsample.h"
+#include "monitor/view/palettes.h"
 #include "tui/line_chart.h"
 #include "tui/style.h"
 
@@ -95,6 +96,8 @@ struct chartPlan {
   std::int64_t allNonPositive = 0;
   // The faint raw lines beneath smoothed ones.
   std::vector<seriesPts> faint;
+  // The colours and glyphs it is drawn with.
+  Theme theme = false;
 };
 
 // The plan of the chart in cell cr.
@@ -152,7 +155,7 @@ struct chartLabels {
 
 // A w x h canvas over the given ranges with grey axes and compact labels.
 tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, double maxY,
-                        const chartLabels& labels = {});
+                        const chartLabels& labels, Theme theme);
 
 // The job's line in its slot colour (bold for the selected job), one
 // connected line per segment, thinned where a segment is dense.

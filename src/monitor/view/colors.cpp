@@ -1,35 +1,50 @@
 #include "monitor/view/colors.h"
 
+#include <algorithm>
+
 #include "monitor/model/palette.h"
 
 namespace orvik::monitor {
 
-tui::Color borderColor() {
-  return tui::Color::Hex(borderHex);
+Theme themeOf(const Model& m) {
+  Theme theme = m.background == BackgroundState::Unknown ? Theme::Unknown() : Theme(m.dark);
+  theme.basic = m.profile == tui::ColorProfile::Ansi8 || m.profile == tui::ColorProfile::Ansi16;
+  theme.console = m.consoleFont;
+  return theme;
 }
 
-Theme themeOf(const Model& m) {
-  if (m.background == BackgroundState::Unknown) return Theme::Unknown();
-  return Theme(m.dark);
+tui::Color borderColor(Theme theme) {
+  return paletteOf(theme).border;
 }
 
 tui::Color titleColor(Theme theme) {
-  if (theme.unknown) return tui::Color::TerminalDefault();
-  return tui::Color::Hex(theme.dark ? "#c9c9c9" : "#3a3a3a");
+  return paletteOf(theme).title;
 }
 
 tui::Color markColor(Theme theme) {
-  if (theme.unknown) return tui::Color::TerminalDefault();
-  return markerColor(theme.dark);
+  return paletteOf(theme).mark;
 }
 
-tui::Color statusColor(std::string_view status, bool dark) {
-  if (status == "failed") return tui::Color::Hex(dark ? "#e66767" : "#e34948");
-  if (status == "running") return tui::Color::Hex("#008300");
-  if (status == "orphaned") return tui::Color::Hex("#d95926");
-  if (status == "cancelled") return tui::Color::Hex(dark ? "#c98500" : "#b07400");
-  if (status == "completed") return tui::Color::Hex(dark ? "#3987e5" : "#2a78d6");
-  return borderColor();
+tui::Color statusColor(std::string_view status, Theme theme) {
+  const StatusColors& c = paletteOf(theme).status;
+  if (status == "failed") return c.failed;
+  if (status == "running") return c.running;
+  if (status == "orphaned") return c.orphaned;
+  if (status == "cancelled") return c.cancelled;
+  if (status == "completed") return c.completed;
+  return c.other;
+}
+
+tui::Style slotStyle(int slot, Theme theme) {
+  const SlotColors& c =
+      paletteOf(theme).slots[static_cast<std::size_t>(std::clamp(slot, 0, NumPaletteSlots - 1))];
+  tui::Style style = tui::Style().Foreground(c.fg);
+  return c.bg.set ? style.Background(c.bg) : style;
+}
+
+tui::Style selectedStyle(Theme theme) {
+  const Palette& p = paletteOf(theme);
+  return tui::Style().Bold(p.selectedBold).Foreground(p.selectedFg).Background(p.selectedBg);
 }
 
 std::string statusIcon(std::string_view status) {

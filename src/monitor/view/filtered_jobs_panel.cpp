@@ -52,7 +52,8 @@ std::string renderFilteredJobs(const Model& m, const rect& r) {
     content += lines[k];
   }
   const int whole = std::min(std::max(blockRows, 0) / jobBlockHeight, n - top);
-  return panelBox(r, styledTitle(title, themeOf(m)), content, scrollMark(top, n - top - whole));
+  return panelBox(r, styledTitle(title, themeOf(m)), content, themeOf(m),
+                  scrollMark(top, n - top - whole));
 }
 
 }  // namespace orvik::monitor

@@ -20,13 +20,6 @@ namespace orvik::monitor {
 
 namespace {
 
-// The badge colours are the light-background status colours in both themes.
-constexpr const char* runningHex = "#008300";
-constexpr const char* completedHex = "#2a78d6";
-constexpr const char* failedHex = "#e34948";
-constexpr const char* cancelledHex = "#b07400";
-constexpr const char* orphanedHex = "#d95926";
-
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -36,8 +29,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-tui::Style fg(const char* hex) {
-  return tui::Style().Foreground(tui::Color::Hex(hex));
+tui::Style fg(tui::Color c) {
+  return tui::Style().Foreground(c);
 }
 
 }  // namespace
@@ -143,17 +136,19 @@ std::string statusBadge(std::string_view label, int count, tui::Color colour) {
 }
 
 std::string renderSummaryHeader(const Model& m, const rect& r) {
-  const std::string title = styledTitle("Orvik monitor", themeOf(m));
+  const Theme theme = themeOf(m);
+  const std::string title = styledTitle("Orvik monitor", theme);
   const summaryCounts c = summary(m);
+  const StatusColors& colour = paletteOf(theme).badges;
 
   std::vector<std::string> badges = {
-      statusBadge("running", c.running, tui::Color::Hex(runningHex)),
-      statusBadge("completed", c.completed, tui::Color::Hex(completedHex)),
-      statusBadge("failed", c.failed, tui::Color::Hex(failedHex)),
-      statusBadge("cancelled", c.cancelled, tui::Color::Hex(cancelledHex)),
-      statusBadge("orphaned", c.orphaned, tui::Color::Hex(orphanedHex)),
+      statusBadge("running", c.running, colour.running),
+      statusBadge("completed", c.completed, colour.completed),
+      statusBadge("failed", c.failed, colour.failed),
+      statusBadge("cancelled", c.cancelled, colour.cancelled),
+      statusBadge("orphaned", c.orphaned, colour.orphaned),
   };
-  if (c.other > 0) badges.push_back(fg(borderHex).Render(fmt::format("other {}", c.other)));
+  if (c.other > 0) badges.push_back(fg(colour.other).Render(fmt::format("other {}", c.other)));
   if (std::string stalled = stalledBadge(m); !stalled.empty()) badges.push_back(std::move(stalled));
 
   const int attention = attentionCount(m);
@@ -161,7 +156,7 @@ std::string renderSummaryHeader(const Model& m, const rect& r) {
                                         ? tui::Style().Faint().Render("attention 0")
                                         : tui::Style()
                                               .Bold()
-                                              .Foreground(tui::Color::Hex(failedHex))
+                                              .Foreground(paletteOf(theme).attention)
                                               .Render(fmt::format("attention {}", attention));
 
   std::vector<std::string> totals = {
@@ -181,14 +176,14 @@ std::string renderSummaryHeader(const Model& m, const rect& r) {
   const tui::Style faint = tui::Style().Faint();
   std::vector<std::string> meta = {faint.Render("mode " + m.mode),
                                    faint.Render("refresh " + refreshAge(m.lastRefresh, nowOf(m)))};
-  if (m.staleSince) meta.push_back(fg(cancelledHex).Render("stale"));
+  if (m.staleSince) meta.push_back(fg(colour.cancelled).Render("stale"));
   if (m.malformed > 0)
-    meta.push_back(fg(failedHex).Render(fmt::format("malformed {}", m.malformed)));
-  if (m.warnings > 0) meta.push_back(fg(borderHex).Render(fmt::format("warn {}", m.warnings)));
+    meta.push_back(fg(colour.failed).Render(fmt::format("malformed {}", m.malformed)));
+  if (m.warnings > 0) meta.push_back(fg(colour.other).Render(fmt::format("warn {}", m.warnings)));
 
   const std::string body = tui::JoinVertical(
       {join(badges, "  "), attentionLine, join(totals, " · "), join(meta, "  ·  ")});
-  return panelBox(r, title, body);
+  return panelBox(r, title, body, theme);
 }
 
 }  // namespace orvik::monitor

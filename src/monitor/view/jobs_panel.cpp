@@ -26,14 +26,6 @@ namespace orvik::monitor {
 
 namespace {
 
-const tui::Style& selectedStyle() {
-  static const tui::Style s = tui::Style()
-                                  .Bold()
-                                  .Foreground(tui::Color::Hex("#171717"))
-                                  .Background(tui::Color::Hex("#FCBC32"));
-  return s;
-}
-
 std::string factsLine(const JobSummary& j) {
   std::string facts = "evt " + eventCountText(j);
   if (!j.Tags.empty()) {
@@ -85,13 +77,15 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
   std::string row3 = fillLine("  " + truncate(facts, std::max(innerW - 2, 0)), innerW);
   const std::optional<std::string> mark = factsMark(m, j);
 
+  const Theme theme = themeOf(m);
   if (selected) {
-    return {selectedStyle().Render(row1), selectedStyle().Render(row2),
-            mark ? markedFactsRow(facts, *mark, innerW, true) : selectedStyle().Render(row3)};
+    const tui::Style chosen = selectedStyle(theme);
+    return {chosen.Render(row1), chosen.Render(row2),
+            mark ? markedFactsRow(facts, *mark, innerW, true, theme) : chosen.Render(row3)};
   }
   const tui::Style faint = tui::Style().Faint();
-  return {tui::Style().Foreground(statusColor(j.Status, m.dark)).Render(row1), faint.Render(row2),
-          mark ? markedFactsRow(facts, *mark, innerW, false) : faint.Render(row3)};
+  return {tui::Style().Foreground(statusColor(j.Status, theme)).Render(row1), faint.Render(row2),
+          mark ? markedFactsRow(facts, *mark, innerW, false, theme) : faint.Render(row3)};
 }
 
 std::string renderJobs(const Model& m, const rect& r) {
@@ -114,7 +108,8 @@ std::string renderJobs(const Model& m, const rect& r) {
     }
   }
   const int whole = std::min(std::max(contentH, 0) / jobBlockHeight, n - top);
-  return panelBox(r, styledTitle(title, themeOf(m)), content, scrollMark(top, n - top - whole));
+  return panelBox(r, styledTitle(title, themeOf(m)), content, themeOf(m),
+                  scrollMark(top, n - top - whole));
 }
 
 }  // namespace orvik::monitor

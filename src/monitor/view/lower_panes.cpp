@@ -104,7 +104,7 @@ std::string renderLower(const Model& m, const rect& r) {
   if (r.w - 2 > 0 && r.h - 2 > 0) {
     content = tui::Place(r.w - 2, r.h - 2, tui::Style().Faint().Render(hintText));
   }
-  return panelBox(r, styledTitle("Activity", themeOf(m)), content);
+  return panelBox(r, styledTitle("Activity", themeOf(m)), content, themeOf(m));
 }
 
 std::string renderEvents(const Model& m, const rect& r) {
@@ -127,7 +127,7 @@ std::string renderEvents(const Model& m, const rect& r) {
   std::vector<std::string> lines = eventLines(shown, w);
   if (!m.search.query.empty()) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      lines[i] = markMatches(lines[i], m.search.query, found.isCurrent(start + i));
+      lines[i] = markMatches(lines[i], m.search.query, found.isCurrent(start + i), themeOf(m));
     }
   }
   return framePane(m, title, lines, r);
@@ -181,7 +181,8 @@ std::string renderLogs(const Model& m, const rect& r) {
   for (std::size_t i = start; i < end; ++i) {
     const LogPaneLine l = pane[i];
     std::string text = safeText(l.text);
-    if (!m.search.query.empty()) text = markMatches(text, m.search.query, found.isCurrent(i));
+    if (!m.search.query.empty())
+      text = markMatches(text, m.search.query, found.isCurrent(i), themeOf(m));
     if (l.notice) text = tui::Style().Faint().Render(text);
     lines.push_back(std::string(l.mark) + text);
   }
@@ -229,7 +230,7 @@ std::string framePane(const Model& m, std::string_view title, const std::vector<
     content =
         padToHeight(content, lowerRows(m, r)) + "\n" + queryInputLine(m.search.query, true, innerW);
   }
-  return panelBox(r, styledTitle(title, themeOf(m)), content);
+  return panelBox(r, styledTitle(title, themeOf(m)), content, themeOf(m));
 }
 
 }  // namespace
@@ -257,7 +258,8 @@ std::string renderSlowest(const Model& m, const rect& r) {
   const std::vector<JobSummary> jobs = slowestJobs(m, slowestCount);
   if (jobs.empty()) {
     // The bare title takes the border colour, marking the table as idle.
-    return panelBox(r, slowestTitle, tui::Style().Faint().Render("no completed runs yet"));
+    return panelBox(r, slowestTitle, tui::Style().Faint().Render("no completed runs yet"),
+                    themeOf(m));
   }
   const int nameW = std::max(std::max(r.w - 2, 24) - 41, 8);
   std::vector<std::string> lines;

@@ -119,20 +119,23 @@ std::vector<std::string> parseRunOverview(std::string_view runJSON) {
 }
 
 std::string renderMetrics(const Model& m, const rect& r) {
-  const std::string title = styledTitle("Metrics", themeOf(m));
-  if (r.w < 4 || r.h < 4) return panelBox(r, title, "");
+  const Theme theme = themeOf(m);
+  const std::string title = styledTitle("Metrics", theme);
+  if (r.w < 4 || r.h < 4) return panelBox(r, title, "", theme);
   const int innerW = r.w - 2;
   const std::size_t contentH = static_cast<std::size_t>(r.h - 2);
   const tui::Style faint = tui::Style().Faint();
 
   const std::optional<JobSummary> selectedJob = m.selectedJob();
-  if (!selectedJob) return panelBox(r, title, fillLine(faint.Render("(no job selected)"), innerW));
+  if (!selectedJob) {
+    return panelBox(r, title, fillLine(faint.Render("(no job selected)"), innerW), theme);
+  }
   const JobSummary& job = *selectedJob;
 
   std::vector<std::string> lines;
   lines.push_back(tui::Style()
                       .Bold()
-                      .Foreground(statusColor(job.Status, m.dark))
+                      .Foreground(statusColor(job.Status, theme))
                       .Render(fillLine(safeText(DisplayName(job)), innerW)));
   if (const double pct = jobProgressPercent(m, job.JobID); pct >= 0) {
     lines.push_back(fillLine(progressBar(pct, innerW), innerW));
@@ -144,7 +147,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     lines.push_back(fillLine(faint.Render(truncate(healthLine(health), innerW)), innerW));
   }
   if (!job.Notes.empty()) {
-    const tui::Style grey = tui::Style().Foreground(borderColor());
+    const tui::Style grey = tui::Style().Foreground(borderColor(theme));
     lines.push_back(fillLine(grey.Render(fitText("notes: " + job.Notes, innerW)), innerW));
   }
   for (const std::string& row : parseRunOverview(job.RunJSON)) {
@@ -169,7 +172,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     if (!latest) continue;
     const double y = *latest;
     std::string row =
-        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(valueText(y, m.dark));
+        padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(valueText(y, theme));
     if (name == progressMetric) row += "  " + progressBar(y, std::max(r.w - 30, 0));
     lines.push_back(fillLine(row, innerW));
   }
@@ -181,7 +184,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
       const JobSummary& p = m.jobs[static_cast<std::size_t>(idx)];
       std::string row = "P " + fitText(DisplayName(p), r.w - 10);
       if (const double pct = jobProgressPercent(m, p.JobID); pct >= 0 || !std::isfinite(pct)) {
-        row += std::isfinite(pct) ? fmt::format(" {:3.0f}%", pct) : " " + valueText(pct, m.dark);
+        row += std::isfinite(pct) ? fmt::format(" {:3.0f}%", pct) : " " + valueText(pct, theme);
       }
       if (const HealthFacts health = healthFacts(p, nowOf(m)); health.any()) {
         row += " " + healthShort(health);
@@ -190,7 +193,7 @@ std::string renderMetrics(const Model& m, const rect& r) {
     }
   }
 
-  return panelBox(r, title, tui::JoinLines(lines));
+  return panelBox(r, title, tui::JoinLines(lines), theme);
 }
 
 }  // namespace orvik::monitor

@@ -19,15 +19,24 @@ std::string repeat(std::string_view glyph, int n) {
   return out;
 }
 
-// The same for every panel of every frame: built once.
-const tui::Style& borderStyle() {
-  static const tui::Style style = tui::Style().Foreground(borderColor());
-  return style;
+tui::Style borderStyle(Theme theme) {
+  return tui::Style().Foreground(borderColor(theme));
+}
+
+// The corners of a frame: rounded, or square where the font has no rounded
+// ones (the Linux console).
+struct corners {
+  std::string_view topLeft, topRight, bottomLeft, bottomRight;
+};
+
+corners cornersOf(Theme theme) {
+  if (theme.console) return {"┌", "┐", "└", "┘"};
+  return {"╭", "╮", "╰", "╯"};
 }
 
 // A border line with a label set in after its corner and one rule glyph.
 std::string labelledLine(int w, std::string_view label, std::string_view left,
-                         std::string_view right) {
+                         std::string_view right, Theme theme) {
   const std::string cut = tui::Cut(label, std::max(w - 6, 1));
   const int tw = tui::Width(cut);
   std::string line(left);
@@ -36,7 +45,7 @@ std::string labelledLine(int w, std::string_view label, std::string_view left,
   line += " ";
   line += repeat("─", std::max(w - tw - 5, 1));
   line += right;
-  return borderStyle().Render(line);
+  return borderStyle(theme).Render(line);
 }
 
 }  // namespace
@@ -45,15 +54,20 @@ int panelLineWidth(const rect& r) {
   return r.w >= 7 && r.h >= 2 ? r.w : -1;
 }
 
-std::string boxTopLine(int w, std::string_view title) {
+std::string boxTopLine(int w, std::string_view title, Theme theme) {
   if (w < 4) return "";
-  return labelledLine(w, title, "╭", "╮");
+  const corners c = cornersOf(theme);
+  return labelledLine(w, title, c.topLeft, c.topRight, theme);
 }
 
-std::string boxBottomLine(int w, std::string_view footer) {
+std::string boxBottomLine(int w, Theme theme, std::string_view footer) {
   if (w < 2) return "";
-  if (!footer.empty() && w >= 4) return labelledLine(w, footer, "╰", "╯");
-  return borderStyle().Render("╰" + repeat("─", w - 2) + "╯");
+  const corners c = cornersOf(theme);
+  if (!footer.empty() && w >= 4) return labelledLine(w, footer, c.bottomLeft, c.bottomRight, theme);
+  std::string line(c.bottomLeft);
+  line += repeat("─", w - 2);
+  line += c.bottomRight;
+  return borderStyle(theme).Render(line);
 }
 
 std::string fillLine(std::string_view line, int w) {
@@ -69,11 +83,11 @@ void appendFilledLine(std::string& out, std::string_view line, int w) {
   if (widest < w) out.append(static_cast<std::size_t>(w - widest), ' ');
 }
 
-std::string panelBox(const rect& r, std::string_view title, std::string_view content,
+std::string panelBox(const rect& r, std::string_view title, std::string_view content, Theme theme,
                      std::string_view footer) {
   if (r.w < 2 || r.h < 2) return "";
-  const tui::Style& border = borderStyle();
-  std::string out = boxTopLine(r.w, title);
+  const tui::Style border = borderStyle(theme);
+  std::string out = boxTopLine(r.w, title, theme);
   out.reserve(out.size() + content.size() +
               static_cast<std::size_t>(r.h) * (static_cast<std::size_t>(r.w) + 40));
   std::string piece;  // one framed line before the border style is put on it
@@ -98,7 +112,7 @@ std::string panelBox(const rect& r, std::string_view title, std::string_view con
     border.RenderTo(out, piece);
   }
   out += '\n';
-  out += boxBottomLine(r.w, footer);
+  out += boxBottomLine(r.w, theme, footer);
   return out;
 }
 
@@ -107,9 +121,9 @@ std::string centeredPane(std::string_view message, const rect& r, Theme theme) {
   if (r.w < 2 || r.h < 2) return "";
   const int innerW = r.w - 2;
   const int innerH = r.h - 2;
-  if (innerW <= 0 || innerH <= 0) return panelBox(r, title, "");
+  if (innerW <= 0 || innerH <= 0) return panelBox(r, title, "", theme);
   const std::string content = tui::Place(innerW, innerH, tui::Style().Faint().Render(message));
-  return panelBox(r, title, content);
+  return panelBox(r, title, content, theme);
 }
 
 }  // namespace orvik::monitor

@@ -7,8 +7,7 @@
 namespace orvik::monitor {
 
 // "↑ 3 more · ↓ 2 more", leaving out a side with nothing hidden; "" when
-// nothing is hidden above, so that a list drawn from its first item looks as
-// it does without scrolling.
+// nothing is hidden. A list that overflows says so before it is scrolled.
 std::string scrollMark(int above, int below);
 
 }  // namespace orvik::monitor

@@ -3,18 +3,19 @@
 #include <fmt/format.h>
 
 #include "base/fold_find.h"
+#include "monitor/view/palettes.h"
 #include "tui/color.h"
 #include "tui/style.h"
 
 namespace orvik::monitor {
 
-std::string markMatches(std::string_view text, std::string_view query, bool current) {
+std::string markMatches(std::string_view text, std::string_view query, bool current, Theme theme) {
   const auto found = FindFolded(text, query);
   if (found.empty()) return std::string(text);
   // Dark text on a saturated background reads on light and dark terminals.
-  const tui::Style style = tui::Style()
-                               .Foreground(tui::Color::Hex("#000000"))
-                               .Background(tui::Color::Hex(current ? "#3987e5" : "#eda100"));
+  const Palette& p = paletteOf(theme);
+  const tui::Style style =
+      tui::Style().Foreground(p.matchFg).Background(current ? p.currentMatchBg : p.matchBg);
   std::string out;
   std::size_t at = 0;
   for (const auto& [begin, end] : found) {

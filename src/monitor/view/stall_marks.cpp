@@ -6,6 +6,7 @@
 
 #include "monitor/model/divergence.h"
 #include "monitor/model/stall.h"
+#include "monitor/view/colors.h"
 #include "monitor/view/header.h"
 #include "monitor/view/panel.h"
 #include "monitor/view/text.h"
@@ -16,22 +17,20 @@ namespace orvik::monitor {
 
 namespace {
 
-// The selected block's colours (jobs panel): the mark keeps its background.
-constexpr const char* selectedFgHex = "#171717";
-constexpr const char* selectedBgHex = "#FCBC32";
-
-tui::Style markStyle(bool selected) {
-  tui::Style s = tui::Style().Foreground(tui::Color::Hex(attentionHex));
-  if (selected) s = s.Bold().Background(tui::Color::Hex(selectedBgHex));
+// On the selected block the mark keeps the block's background; where the
+// block is not bold (few colours) the attention colour would not read on
+// it, so the mark takes the block's colours.
+tui::Style markStyle(bool selected, Theme theme) {
+  const Palette& p = paletteOf(theme);
+  if (selected && !p.selectedBold) return selectedStyle(theme);
+  tui::Style s = tui::Style().Foreground(p.attention);
+  if (selected) s = s.Bold().Background(p.selectedBg);
   return s;
 }
 
-tui::Style factsStyle(bool selected) {
+tui::Style factsStyle(bool selected, Theme theme) {
   if (!selected) return tui::Style().Faint();
-  return tui::Style()
-      .Bold()
-      .Foreground(tui::Color::Hex(selectedFgHex))
-      .Background(tui::Color::Hex(selectedBgHex));
+  return selectedStyle(theme);
 }
 
 // The facts cut to w columns, with "…" where they were cut, so that a cut
@@ -53,21 +52,21 @@ std::string stalledAge(std::chrono::nanoseconds quiet) {
 }
 
 std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
-                            bool selected) {
-  return markedFactsRow(facts, "stalled " + stalledAge(quiet), innerW, selected);
+                            bool selected, Theme theme) {
+  return markedFactsRow(facts, "stalled " + stalledAge(quiet), innerW, selected, theme);
 }
 
 std::string markedFactsRow(const std::string& facts, const std::string& mark, int innerW,
-                           bool selected) {
+                           bool selected, Theme theme) {
   const int markW = tui::Width(mark);
   if (innerW < markW + 3) {
     // Too narrow for both: the mark is what matters.
-    return markStyle(selected).Render(
-        fillLine("  " + truncate(mark, std::max(innerW - 2, 0)), innerW));
+    return markStyle(selected, theme)
+        .Render(fillLine("  " + truncate(mark, std::max(innerW - 2, 0)), innerW));
   }
   const int leftW = innerW - markW - 1;
   const std::string left = fillLine("  " + cutFacts(facts, leftW - 2), leftW) + " ";
-  return factsStyle(selected).Render(left) + markStyle(selected).Render(mark);
+  return factsStyle(selected, theme).Render(left) + markStyle(selected, theme).Render(mark);
 }
 
 std::optional<std::string> factsMark(const Model& m, const JobSummary& job) {
@@ -80,7 +79,7 @@ std::string stalledBadge(const Model& m) {
   const int n = stalledCount(m.jobs, nowOf(m));
   if (n == 0) return "";
   return tui::Style()
-      .Foreground(tui::Color::Hex(attentionHex))
+      .Foreground(paletteOf(themeOf(m)).attention)
       .Render(fmt::format("stalled {}", n));
 }
 

@@ -8,11 +8,9 @@
 #include <string>
 
 #include "monitor/model/model.h"
+#include "monitor/view/palettes.h"
 
 namespace orvik::monitor {
-
-// The attention colour: the header's attention figure and failed badge.
-inline constexpr const char* attentionHex = "#e34948";
 
 // Past this the quiet time is counted in days: "stalled 959d" reads at a
 // glance where "stalled 23031h15m" does not, and costs fewer columns.
@@ -26,12 +24,12 @@ std::string stalledAge(std::chrono::nanoseconds quiet);
 // facts keep the row's usual style (`facts`), the mark is bold on the
 // selected block's background when `selected`.
 std::string stalledFactsRow(const std::string& facts, std::chrono::nanoseconds quiet, int innerW,
-                            bool selected);
+                            bool selected, Theme theme);
 
 // The same with any mark at the right edge, as "diverged" marks a run whose
 // newest value is NaN or infinite.
 std::string markedFactsRow(const std::string& facts, const std::string& mark, int innerW,
-                           bool selected);
+                           bool selected, Theme theme);
 
 // The mark of a job's facts row, or nullopt for none: "diverged" before
 // "stalled <age>", since a run whose numbers broke is the thing to look at

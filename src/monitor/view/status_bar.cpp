@@ -63,12 +63,6 @@ std::string helpColumns(const std::vector<std::string>& lines, int height, int w
   return blocks.size() == 1 ? blocks.front() : tui::JoinHorizontal(blocks);
 }
 
-// (foreground, background) of the status line.
-std::pair<tui::Color, tui::Color> statusBarColors(bool dark) {
-  if (dark) return {tui::Color::Hex("#e8eaed"), tui::Color::Hex("#3a3f45")};
-  return {tui::Color::Hex("#20242a"), tui::Color::Hex("#dfe3e8")};
-}
-
 }  // namespace
 
 std::string refreshAge(std::chrono::system_clock::time_point t,
@@ -104,11 +98,15 @@ std::string renderStatusBar(const Model& m, const layout& l) {
     line += parts[i];
   }
   const int w = l.lower.w;
-  const auto [fgc, bgc] = statusBarColors(m.dark);
+  const Theme theme = themeOf(m);
+  const Palette& p = paletteOf(theme);
   std::string rule;
   for (int i = 0; i < w; ++i) rule += "─";
-  return tui::Style().Foreground(borderColor()).Render(rule) + "\n" +
-         tui::Style().Foreground(fgc).Background(bgc).Render(fillLine(line, w));
+  return tui::Style().Foreground(borderColor(theme)).Render(rule) + "\n" +
+         tui::Style()
+             .Foreground(p.statusLineFg)
+             .Background(p.statusLineBg)
+             .Render(fillLine(line, w));
 }
 
 std::string renderHelp(const Model& m, const rect& r) {
@@ -119,7 +117,7 @@ std::string renderHelp(const Model& m, const rect& r) {
   const std::string content = static_cast<int>(lines.size()) <= innerH
                                   ? tui::JoinVertical(lines)
                                   : helpColumns(lines, innerH, r.w - 2);
-  return panelBox(r, styledTitle("Help", themeOf(m)), content);
+  return panelBox(r, styledTitle("Help", themeOf(m)), content, themeOf(m));
 }
 
 }  // namespace orvik::monitor

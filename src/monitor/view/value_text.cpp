@@ -8,9 +8,9 @@
 
 namespace orvik::monitor {
 
-std::string valueText(double v, bool dark) {
+std::string valueText(double v, Theme theme) {
   if (std::isfinite(v)) return compactFmt(v);
-  return tui::Style().Foreground(statusColor("failed", dark)).Render(compactFmt(v));
+  return tui::Style().Foreground(statusColor("failed", theme)).Render(compactFmt(v));
 }
 
 }  // namespace orvik::monitor

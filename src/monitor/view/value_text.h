@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "monitor/view/palettes.h"
+
 namespace orvik::monitor {
 
 // compactFmt of v; "NaN", "+Inf" and "-Inf" in the failure colour.
-std::string valueText(double v, bool dark);
+std::string valueText(double v, Theme theme);
 
 }  // namespace orvik::monitor

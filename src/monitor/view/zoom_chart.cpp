@@ -163,10 +163,7 @@ std::string zoomTable(const Model& m, const chartPlan& p, const rect& r) {
       continue;
     }
     const drawJob& dj = *jobs[i - 1];
-    out.push_back(tui::Style()
-                      .Foreground(slotColor(dj.slot, m.dark))
-                      .Bold(dj.job->JobID == selID)
-                      .Render(line));
+    out.push_back(slotStyle(dj.slot, themeOf(m)).Bold(dj.job->JobID == selID).Render(line));
   }
   return padToHeight(tui::JoinLines(out), r.h);
 }
@@ -176,7 +173,8 @@ std::string zoomTable(const Model& m, const chartPlan& p, const rect& r) {
 std::string renderZoom(const Model& m, const layout& l) {
   if (l.charts.empty() || l.body.empty()) return "";
   const chartRect& cr = l.charts.front();
-  const chartPlan plan = planChart(m, cr, AssignSlots(allChartJobIDs(m)));
+  const chartPlan plan =
+      planChart(m, cr, AssignSlots(allChartJobIDs(m), paletteOf(themeOf(m)).distinctSlots));
   const std::string footer =
       fmt::format("metric {}/{} · z or esc: back", cr.metric + 1, m.metrics.size());
   std::string body = drawChart(m, cr, plan, footer);

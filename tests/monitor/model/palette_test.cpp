@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ TEST(AssignSlots, AnEarlierIdTakesTheSlotOfALaterOne) {
   EXPECT_THAT(AssignSlots({"job-5", "job-10"}),
               UnorderedElementsAre(Pair("job-10", 2), Pair("job-5", 3)));
   EXPECT_TRUE(AssignSlots({}).empty());
+}
+
+// A palette of six colours: six jobs never share one, the seventh does.
+TEST(AssignSlots, FewerSlotsAreAllTakenBeforeAnyIsShared) {
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 7; ++i) ids.push_back("job-" + std::to_string(i));
+  const auto slots = AssignSlots(ids, 6);
+  std::set<int> firstSix;
+  for (int i = 1; i <= 6; ++i) {
+    const int s = slots.at("job-" + std::to_string(i));
+    EXPECT_TRUE(s >= 0 && s < 6) << s;
+    firstSix.insert(s);
+  }
+  EXPECT_EQ(firstSix.size(), 6u);
+  EXPECT_LT(slots.at("job-7"), 6);
 }
 
 TEST(Palette, IndexIsClampedAndColoursFollowTheBackground) {

@@ -287,5 +287,14 @@ TEST(Update, RuntimeMessagesChangeNothing) {
   }
 }
 
+// What the terminal can show is kept for the view's colours and glyphs.
+TEST(Update, ColourProfileAndConsoleFontAreKept) {
+  Model m = modelWith();
+  EXPECT_EQ(m.profile, tui::ColorProfile::TrueColor);
+  m = Update(std::move(m), Msg(tui::ColorProfileMsg{tui::ColorProfile::Ansi8, true})).first;
+  EXPECT_EQ(m.profile, tui::ColorProfile::Ansi8);
+  EXPECT_TRUE(m.consoleFont);
+}
+
 }  // namespace
 }  // namespace orvik::monitor

@@ -27,13 +27,13 @@ TEST(BellMarks, StatusBarSaysBellWhileOn) {
 
 TEST(BellMarks, HelpListsTheKeyAfterTheOthers) {
   const Model m = New(Config{}, nullptr);
-  const std::vector<std::string> lines = plainLines(renderHelp(m, rect{0, 0, 46, 20}));
+  const std::vector<std::string> lines = plainLines(renderHelp(m, rect{0, 0, 60, 20}));
   const std::size_t quit = plain::helpLineOf(lines, "q or ctrl+c");
   const std::size_t bell = plain::helpLineOf(lines, "b");
   ASSERT_LT(bell, lines.size());
   EXPECT_GT(bell, quit + 1) << "after the lines that were there before it";
-  EXPECT_EQ(lines[quit + 1], "│                                            │");
-  EXPECT_EQ(lines[bell], "│b                toggle bell on job end     │");
+  EXPECT_EQ(lines[quit + 1], "│                                                          │");
+  EXPECT_EQ(lines[bell], "│b                bell: job end/stall/diverge              │");
 }
 
 }  // namespace

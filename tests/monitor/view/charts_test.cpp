@@ -35,11 +35,36 @@ using plain::innerRows;
 using plain::plainLines;
 using plain::stripSGR;
 using plain::trimRight;
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---------------------------------------------------------------------------
 // Which jobs a chart draws
+
+// The Linux console's font has neither braille nor rounded corners.
+TEST(ChartPanel, TheLinuxConsoleGetsHalfBlocksSquareCornersAndAsciiMarks) {
+  Model m = modelOf({"a"});
+  addSeries(m, "a", "loss", {{0, 1}, {1, 3}, {2, 2}, {3, 5}});
+  select(m, "a");
+  m.crosshair["loss"] = 1;
+  m.consoleFont = true;
+  const std::vector<std::string> lines = plainLines(renderOne(m, charttest::cell(0, 0, 40, 10)));
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  EXPECT_EQ(lines.front().rfind("┌─ ", 0), 0u) << all;
+  EXPECT_EQ(lines.back().rfind("└", 0), 0u) << all;
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "┘") << all;
+  for (const char* gone : {"╭", "╮", "╰", "╯", "●", "✕"}) EXPECT_THAT(all, Not(HasSubstr(gone)));
+  for (const std::string& l : lines) {
+    for (std::size_t i = 0; i + 3 <= l.size(); ++i)
+      EXPECT_FALSE(charttest::isBraille(l.substr(i, 3)));
+  }
+  EXPECT_THAT(all, AnyOf(HasSubstr("▀"), HasSubstr("▄"), HasSubstr("█")));
+  EXPECT_THAT(all, HasSubstr("*"));
+  EXPECT_THAT(all, HasSubstr("x"));
+}
 
 TEST(ChartDrawJobs, ChoosesOrdersAndCountsHidden) {
   struct Case {
@@ -234,7 +259,7 @@ TEST(RenderCharts, NoMetricsInTinyAreas) {
   const Model m = modelOf({"a"});
   const std::string title = styledTitle("Plots", m.dark);
   for (const rect r : {rect{0, 0, 30, 2}, rect{0, 0, 2, 7}}) {
-    EXPECT_EQ(renderCharts(m, areaWith(r, {})), panelBox(r, title, "")) << r.w << "x" << r.h;
+    EXPECT_EQ(renderCharts(m, areaWith(r, {})), panelBox(r, title, "", false)) << r.w << "x" << r.h;
   }
   for (const rect r : {rect{0, 0, 1, 7}, rect{0, 0, 30, 1}, rect{0, 0, 0, 0}}) {
     EXPECT_EQ(renderCharts(m, areaWith(r, {})), "") << r.w << "x" << r.h;

@@ -73,7 +73,7 @@ TEST(JobsPanelList, ScrollsTheLeastThatShowsTheSelectedBlockWhole) {
   };
   // 100 jobs in 30 inner rows: ten whole blocks.
   const Case cases[] = {
-      {"TopStaysWhileSelectionShows", 9, 0, 0, ""},
+      {"TopStaysWhileSelectionShows", 9, 0, 0, "↓ 90 more"},
       {"DownPastTheLastBlock", 50, 0, 41, "↑ 41 more · ↓ 49 more"},
       {"KeptScrollThatStillShowsIt", 50, 45, 45, "↑ 45 more · ↓ 45 more"},
       {"UpAboveTheFirstBlock", 3, 45, 3, "↑ 3 more · ↓ 87 more"},
@@ -96,7 +96,7 @@ TEST(JobsPanelList, ScrollsTheLeastThatShowsTheSelectedBlockWhole) {
               std::string::npos);
     const std::string bottom = plainLines(panel).back();
     if (*c.footer == 0) {
-      EXPECT_EQ(bottom, stripSGR(boxBottomLine(40)));
+      EXPECT_EQ(bottom, stripSGR(boxBottomLine(40, false)));
     } else {
       EXPECT_EQ(bottom.rfind(std::string("╰─ ") + c.footer + " ─", 0), 0u) << bottom;
     }

@@ -333,8 +333,10 @@ TEST(SlowestPane, NoFinishedRunsKeepsTitleUnstyled) {
   Model m = panesModel({paneJob("a")});
   m.showSlowest = true;
   const std::string panel = renderLower(m, rect{0, 0, 50, 5});
-  EXPECT_EQ(plainLines(panel)[0], stripSGR(boxTopLine(50, "Slowest runs · top 20 by runtime")));
-  EXPECT_EQ(panel.substr(0, panel.find('\n')), boxTopLine(50, "Slowest runs · top 20 by runtime"));
+  EXPECT_EQ(plainLines(panel)[0],
+            stripSGR(boxTopLine(50, "Slowest runs · top 20 by runtime", false)));
+  EXPECT_EQ(panel.substr(0, panel.find('\n')),
+            boxTopLine(50, "Slowest runs · top 20 by runtime", false));
   EXPECT_EQ(trimmedRows(panel), (std::vector<std::string>{"no completed runs yet", "", ""}));
 }
 

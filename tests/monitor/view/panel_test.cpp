@@ -17,7 +17,7 @@ using plain::plainLines;
 using plain::stripSGR;
 
 TEST(PanelBox, FramesContentAndDropsWhatDoesNotFit) {
-  const std::string box = panelBox(rect{0, 0, 10, 4}, "Jobs", "a\nb\nc");
+  const std::string box = panelBox(rect{0, 0, 10, 4}, "Jobs", "a\nb\nc", false);
   const std::vector<std::string> want = {
       "╭─ Jobs ─╮",
       "│a       │",
@@ -29,7 +29,7 @@ TEST(PanelBox, FramesContentAndDropsWhatDoesNotFit) {
 }
 
 TEST(PanelBox, PadsMissingContentRowsAndCutsWideOnes) {
-  const std::string box = panelBox(rect{5, 9, 8, 5}, "", "0123456789\n界界界界");
+  const std::string box = panelBox(rect{5, 9, 8, 5}, "", "0123456789\n界界界界", false);
   const std::vector<std::string> want = {
       "╭─  ───╮", "│012345│", "│界界界│", "│      │", "╰──────╯",
   };
@@ -56,7 +56,7 @@ TEST(PanelBox, LineWidthIsWhatEveryLineMeasures) {
       for (const std::string& title : titles) {
         for (const std::string& footer : footers) {
           for (const std::string& content : contents) {
-            for (const std::string& line : plainLines(panelBox(r, title, content, footer))) {
+            for (const std::string& line : plainLines(panelBox(r, title, content, false, footer))) {
               EXPECT_EQ(tui::Width(line), lw) << w << "x" << h << " " << line;
             }
           }
@@ -67,17 +67,18 @@ TEST(PanelBox, LineWidthIsWhatEveryLineMeasures) {
 }
 
 TEST(PanelBox, TooSmallRectanglesDegrade) {
-  EXPECT_EQ(panelBox(rect{0, 0, 1, 5}, "T", "x"), "");
-  EXPECT_EQ(panelBox(rect{0, 0, 5, 1}, "T", "x"), "");
+  EXPECT_EQ(panelBox(rect{0, 0, 1, 5}, "T", "x", false), "");
+  EXPECT_EQ(panelBox(rect{0, 0, 5, 1}, "T", "x", false), "");
   // Two or three columns: no room for a top line, but the frame keeps its rows.
-  const std::vector<std::string> three = plainLines(panelBox(rect{0, 0, 3, 3}, "T", "xy"));
+  const std::vector<std::string> three = plainLines(panelBox(rect{0, 0, 3, 3}, "T", "xy", false));
   EXPECT_EQ(three, (std::vector<std::string>{"", "│x│", "╰─╯"}));
-  EXPECT_EQ(plainLines(panelBox(rect{0, 0, 2, 2}, "T", "")), (std::vector<std::string>{"", "╰╯"}));
+  EXPECT_EQ(plainLines(panelBox(rect{0, 0, 2, 2}, "T", "", false)),
+            (std::vector<std::string>{"", "╰╯"}));
 }
 
 TEST(PanelBox, StyledContentKeepsItsColourAndPlainContentTakesTheBorder) {
   const tui::Style red = tui::Style().Foreground(tui::Color::Hex("#ff0000"));
-  const std::string box = panelBox(rect{0, 0, 12, 4}, "T", red.Render("hot") + "\ncold");
+  const std::string box = panelBox(rect{0, 0, 12, 4}, "T", red.Render("hot") + "\ncold", false);
   const std::vector<std::string> lines = [&] {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -95,28 +96,28 @@ TEST(PanelBox, StyledContentKeepsItsColourAndPlainContentTakesTheBorder) {
 }
 
 TEST(BoxTopLine, CutsTitleToLeaveTheFrame) {
-  EXPECT_EQ(stripSGR(boxTopLine(7, "Status")), "╭─ S ─╮");
-  EXPECT_EQ(stripSGR(boxTopLine(12, "Status")), "╭─ Status ─╮");
-  EXPECT_EQ(stripSGR(boxTopLine(14, "Status")), "╭─ Status ───╮");
-  EXPECT_EQ(stripSGR(boxTopLine(8, "")), "╭─  ───╮");
-  EXPECT_EQ(boxTopLine(3, "Status"), "");
+  EXPECT_EQ(stripSGR(boxTopLine(7, "Status", false)), "╭─ S ─╮");
+  EXPECT_EQ(stripSGR(boxTopLine(12, "Status", false)), "╭─ Status ─╮");
+  EXPECT_EQ(stripSGR(boxTopLine(14, "Status", false)), "╭─ Status ───╮");
+  EXPECT_EQ(stripSGR(boxTopLine(8, "", false)), "╭─  ───╮");
+  EXPECT_EQ(boxTopLine(3, "Status", false), "");
   // From 4 to 6 columns the line keeps one title column and one "─": it
   // comes out 7 wide, wider than asked.
-  EXPECT_EQ(stripSGR(boxTopLine(5, "Status")), "╭─ S ─╮");
+  EXPECT_EQ(stripSGR(boxTopLine(5, "Status", false)), "╭─ S ─╮");
 }
 
 TEST(BoxTopLine, CutKeepsTheTitleStyling) {
   const std::string title = styledTitle("Metrics", true);
-  const std::string line = boxTopLine(9, title);
+  const std::string line = boxTopLine(9, title, false);
   EXPECT_EQ(stripSGR(line), "╭─ Met ─╮");
   EXPECT_NE(line.find("\x1b[1m"), std::string::npos);
   EXPECT_NE(line.find("\x1b[38;2;201;201;201m"), std::string::npos);  // #c9c9c9
 }
 
 TEST(BoxBottomLine, Widths) {
-  EXPECT_EQ(stripSGR(boxBottomLine(5)), "╰───╯");
-  EXPECT_EQ(stripSGR(boxBottomLine(2)), "╰╯");
-  EXPECT_EQ(boxBottomLine(1), "");
+  EXPECT_EQ(stripSGR(boxBottomLine(5, false)), "╰───╯");
+  EXPECT_EQ(stripSGR(boxBottomLine(2, false)), "╰╯");
+  EXPECT_EQ(boxBottomLine(1, false), "");
 }
 
 TEST(FillLine, ExactWidth) {

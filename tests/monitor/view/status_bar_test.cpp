@@ -124,7 +124,7 @@ TEST(Help, BoxedKeyListCutToTheBox) {
       "│tab / shift+tab  move focus                 │",
       "│enter            pin/unpin job              │",
       "│left/right [ ]   pan x                      │",
-      "│+/-/pgup/pgdn    zoom x                     │",
+      "│+/-/pgup/pgdn    zoom x (also = and _)      │",
       "│t                return to live tail        │",
       "╰────────────────────────────────────────────╯",
   };

@@ -65,8 +65,9 @@ TEST(Frame, LoadingUntilTheBackgroundIsSettled) {
   }
 }
 
-// On an unknown background titles and marks are drawn in the terminal's
-// default foreground; the mid-tone border and status colours stay.
+// On an unknown background titles, marks and frames are drawn in the
+// terminal's default foreground, the status colours in mid-tones that read
+// on black and on white (the light background's green does not on both).
 TEST(Frame, UnknownBackgroundDrawsOneBackgroundColoursInTheDefaultForeground) {
   Model m = withJob(100, 30);
   const std::string known = render(m);
@@ -76,9 +77,26 @@ TEST(Frame, UnknownBackgroundDrawsOneBackgroundColoursInTheDefaultForeground) {
   EXPECT_EQ(unknown.find("\x1b[38;2;58;58;58m"), std::string::npos);
   EXPECT_EQ(unknown.find("\x1b[38;2;255;255;255m"), std::string::npos);
   EXPECT_NE(unknown.find("\x1b[1m\x1b[39mOrvik monitor"), std::string::npos);
-  EXPECT_NE(unknown.find("\x1b[38;2;139;139;139m"), std::string::npos);  // the border
-  EXPECT_NE(unknown.find("\x1b[38;2;0;131;0m"), std::string::npos);      // "running"
+  EXPECT_EQ(unknown.find("\x1b[38;2;139;139;139m"), std::string::npos);
+  EXPECT_NE(unknown.find("\x1b[39m╭─ "), std::string::npos);         // the border
+  EXPECT_NE(unknown.find("\x1b[38;2;0;138;0m"), std::string::npos);  // "running"
   EXPECT_EQ(stripSGR(unknown), stripSGR(known));
+}
+
+// A terminal of 8 colours is given its own colours by number, never a
+// 24-bit one to be brought down to the nearest of its colours; the
+// selected job is black on yellow without bold, which many terminals show
+// as grey.
+TEST(Frame, EightColoursAreTheTerminalsOwn) {
+  Model m = withJob(100, 30);
+  m.profile = tui::ColorProfile::Ansi8;
+  const std::string eight = render(m);
+  EXPECT_EQ(eight.find("\x1b[38;2;"), std::string::npos);
+  EXPECT_EQ(eight.find("\x1b[48;2;"), std::string::npos);
+  EXPECT_NE(eight.find("\x1b[39m╭─ "), std::string::npos);  // the border: default foreground
+  EXPECT_NE(eight.find("\x1b[30m\x1b[43m>"), std::string::npos);
+  EXPECT_EQ(eight.find("\x1b[1m\x1b[30m"), std::string::npos);
+  EXPECT_EQ(stripSGR(eight), stripSGR(render(withJob(100, 30))));
 }
 
 TEST(Frame, TerminalTooSmallIsOneBareLine) {
