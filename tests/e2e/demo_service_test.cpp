@@ -114,14 +114,18 @@ TEST(E2EDemoService, RefusesAHomeItDidNotWrite) {
 }
 
 TEST(E2EDemoService, BadOptionsAreRefusedWithUsage) {
+  // A home of its own that must stay unmade: a fixed path elsewhere may
+  // exist already.
+  orvik::testing::TempDir dir("orvik-e2e");
+  const std::string home = dir.path() + "/x";
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{},
                                              {"--once"},
                                              {"--home"},
-                                             {"--home", "/tmp/x", "--rate", "0"},
-                                             {"--home", "/tmp/x", "--rate", "fast"},
-                                             {"--home", "/tmp/x", "--seed", "-1"},
-                                             {"--home", "/tmp/x", "--frobnicate"}}) {
+                                             {"--home", home, "--rate", "0"},
+                                             {"--home", home, "--rate", "fast"},
+                                             {"--home", home, "--seed", "-1"},
+                                             {"--home", home, "--frobnicate"}}) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
     SCOPED_TRACE(joined);
@@ -129,7 +133,7 @@ TEST(E2EDemoService, BadOptionsAreRefusedWithUsage) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("Usage: orvik-demo-service --home DIR"), std::string::npos) << r.err;
   }
-  EXPECT_FALSE(fs::exists("/tmp/x"));
+  EXPECT_FALSE(fs::exists(home));
 }
 
 class E2EDemoServiceStop : public ::testing::TestWithParam<int> {};
