@@ -18,12 +18,12 @@ command -v tmux >/dev/null || { echo "$0: tmux is needed" >&2; exit 1; }
 
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvik-$1-XXXXXX")
 session="orvik-$1-$$"
-services=()
-windows=()
+service_pids=()
+session_windows=()
 cleanup() {
   local s
-  for s in "${windows[@]}"; do tmux kill-session -t "$s" 2>/dev/null || true; done
-  for s in "${services[@]}"; do
+  for s in "${session_windows[@]}"; do tmux kill-session -t "$s" 2>/dev/null || true; done
+  for s in "${service_pids[@]}"; do
     kill "$s" 2>/dev/null || true
     wait "$s" 2>/dev/null || true
   done
@@ -33,7 +33,7 @@ trap cleanup EXIT
 
 start_service() {
   "$@" &
-  services+=("$!")
+  service_pids+=("$!")
 }
 
 start_demo() {
@@ -51,7 +51,7 @@ start_window() {
   local size=${MONITOR_SIZE:-250x60} name
   name=$(window_session "$1")
   tmux new-session -d -s "$name" -x "${size%x*}" -y "${size#*x}" "$2"
-  windows+=("$name")
+  session_windows+=("$name")
   pid=$(tmux list-panes -t "$name" -F '#{pane_pid}')
 }
 
