@@ -107,6 +107,10 @@ bench: deps
 	DEMO_FOLLOW=1 bash bench/demo_bytes.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik-demo-service \
 	  $(BENCH_BUILD)/demo_bytes_follow.txt
 	bash bench/paste_cpu.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/paste.txt
+	IDLE_CPU_HOME=running-100 IDLE_CPU_BESIDE=running-100k bash bench/idle_cpu.sh \
+	  $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench $(BENCH_BUILD)/idle_cpu_running.txt
+	bash bench/demo_vs_htop.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik-demo-service \
+	  $(BENCH_BUILD)/demo_vs_htop.txt
 	$(BENCH_BUILD)/orvik_bench --idle-cpu-file=$(BENCH_BUILD)/idle_cpu.txt \
 	  --idle-huge-cpu-file=$(BENCH_BUILD)/idle_cpu_huge.txt \
 	  --idle-follow-cpu-file=$(BENCH_BUILD)/idle_cpu_follow.txt \
@@ -118,7 +122,22 @@ bench: deps
 	  --idle-jobs-writer-cpu-file=$(BENCH_BUILD)/idle_cpu_jobs_writer.txt \
 	  --demo-bytes-file=$(BENCH_BUILD)/demo_bytes.txt \
 	  --demo-follow-bytes-file=$(BENCH_BUILD)/demo_bytes_follow.txt \
-	  --paste-file=$(BENCH_BUILD)/paste.txt
+	  --paste-file=$(BENCH_BUILD)/paste.txt \
+	  --idle-running-cpu-file=$(BENCH_BUILD)/idle_cpu_running.txt \
+	  --demo-vs-htop-file=$(BENCH_BUILD)/demo_vs_htop.txt \
+	  --churn-soak-file=$(BENCH_BUILD)/churn_soak.txt
+
+# The churn soak, half an hour (SOAK_MINUTES), too long for `make bench`:
+# its figures land in $(BENCH_BUILD)/churn_soak.txt, which the next
+# `make bench` shows in its table.
+.PHONY: soak
+soak: deps
+	$(MAKE) configure BUILD=$(BENCH_BUILD) BUILD_TYPE=Release BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target orvik orvik_bench
+	bash bench/churn_soak.sh $(BENCH_BUILD)/orvik $(BENCH_BUILD)/orvik_bench \
+	  $(BENCH_BUILD)/churn_soak.txt
+	$(BENCH_BUILD)/orvik_bench --benchmark_filter='^$$' \
+	  --churn-soak-file=$(BENCH_BUILD)/churn_soak.txt
 
 # The monitor over a live state home written by the demo job service; the
 # service stops when the monitor does.

@@ -2,6 +2,8 @@
 //
 //   orvik_bench [benchmark flags] [--idle-cpu-file=FILE] [--demo-bytes-file=FILE]
 //               [--demo-follow-bytes-file=FILE] [--paste-file=FILE]
+//               [--demo-vs-htop-file=FILE] [--churn-soak-file=FILE]
+//               [--idle-running-cpu-file=FILE]
 //   orvik_bench --make-idle-home=DIR     (for bench/idle_cpu.sh)
 //   orvik_bench --hold-db=FILE           keeps FILE open as a job service does,
 //                                        until stopped by a signal
@@ -15,10 +17,15 @@
 //   orvik_bench --make-jobs-home=DIR     100 000 jobs and a running one in DIR
 //   orvik_bench --make-unindexed-jobs-home=DIR  the same without the index
 //                                        on (status, updated_at)
+//   orvik_bench --make-running-jobs-home=DIR --jobs=N
+//                                        N jobs in DIR, 3 of them running
 //   orvik_bench --start-jobs=FILE        starts a job in FILE every 0.2 s,
 //                                        until stopped
 //   orvik_bench --churn-writer=DIR       writes a home in DIR that starts a job
 //                                        every 250 ms (for bench/soak.sh)
+//   orvik_bench --churn-soak-writer=DIR  writes a home in DIR that starts a job
+//                                        every 200 ms with 200 events, the
+//                                        newest 3 running (bench/churn_soak.sh)
 //   orvik_bench --make-remote-home=DIR --remote-shadows=N|endless
 //                                        the idle home with a remote database
 //                                        of N live shadows or an endless view
@@ -118,6 +125,14 @@ int main(int argc, char** argv) {
       return s ? 0 : 1;
     }
   }
+  const std::string runningHome = takeFlag(argc, argv, "make-running-jobs-home");
+  const std::string jobCount = takeFlag(argc, argv, "jobs");
+  if (!runningHome.empty()) {
+    orvik::Status s =
+        orvik::bench::MakeRunningJobsHome(runningHome, std::atoll(jobCount.c_str()) - 3, 3);
+    if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
+    return s ? 0 : 1;
+  }
   const std::string startJobs = takeFlag(argc, argv, "start-jobs");
   if (!startJobs.empty()) {
     orvik::Status s = orvik::bench::StartJobs(startJobs, std::chrono::milliseconds(200));
@@ -125,8 +140,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string churnHome = takeFlag(argc, argv, "churn-writer");
-  if (!churnHome.empty()) {
-    orvik::Status s = orvik::bench::RunChurnWriter(churnHome);
+  const std::string churnSoakHome = takeFlag(argc, argv, "churn-soak-writer");
+  if (!churnHome.empty() || !churnSoakHome.empty()) {
+    const orvik::bench::ChurnRate soakRate{
+        .every = std::chrono::milliseconds(200), .eventsPerJob = 200, .kept = 0, .running = 3};
+    orvik::Status s = churnHome.empty() ? orvik::bench::RunChurnWriter(churnSoakHome, soakRate)
+                                        : orvik::bench::RunChurnWriter(churnHome);
     if (!s) std::fprintf(stderr, "orvik_bench: %s\n", s.error().message().c_str());
     return 1;
   }
@@ -146,6 +165,9 @@ int main(int argc, char** argv) {
   live.demo = takeFlag(argc, argv, "demo-bytes-file");
   live.demoFollow = takeFlag(argc, argv, "demo-follow-bytes-file");
   live.paste = takeFlag(argc, argv, "paste-file");
+  live.htop = takeFlag(argc, argv, "demo-vs-htop-file");
+  live.churnSoak = takeFlag(argc, argv, "churn-soak-file");
+  live.idleRunning = takeFlag(argc, argv, "idle-running-cpu-file");
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
@@ -153,9 +175,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::vector<orvik::bench::Budget> budgets =
-      orvik::bench::ComputeBudgets(reporter, idleFile, idleHugeFile, idleFollowFile,
-                                   idleJobsFile, idleJobsWriterFile, live);
+  std::vector<orvik::bench::Budget> budgets = orvik::bench::ComputeBudgets(
+      reporter, idleFile, idleHugeFile, idleFollowFile, idleJobsFile, idleJobsWriterFile, live);
   for (orvik::bench::Budget& b : orvik::bench::RemoteBudgets(remoteFiles)) {
     budgets.push_back(std::move(b));
   }

@@ -21,56 +21,20 @@ warmup=${DEMO_WARMUP:-5}
 MONITOR_SIZE=160x48
 # shellcheck source=bench/monitor_session.sh
 . "$(dirname "$0")/monitor_session.sh" demo
-start_service "$demo" --home "$home" --hang
-for _ in $(seq 100); do
-  [ -e "$home/remote.sqlite" ] && break
-  sleep 0.1
-done
+start_demo "$demo"
 
 start_monitor "$orvik"
-# The job first in the list may be one that writes nothing (the demo's hung
-# job), which would leave the charts still; select the main training job.
 select_job=${DEMO_SELECT-gpt2-small-pretrain}
-selected_row() { tmux capture-pane -p -t "$session" | grep -m1 "^│>" || true; }
-if [ -n "$select_job" ]; then
-  for _ in $(seq 100); do
-    [ -n "$(selected_row)" ] && break
-    sleep 0.1
-  done
-  for _ in $(seq 30); do
-    row=$(selected_row)
-    case $row in *" $select_job "*) break ;; esac
-    tmux send-keys -t "$session" j
-    # One key at a time: the next goes only once the selection has moved.
-    for _ in $(seq 50); do
-      [ "$(selected_row)" != "$row" ] && break
-      sleep 0.05
-    done
-  done
-  case $(selected_row) in
-    *" $select_job "*) ;;
-    *) echo "demo_bytes.sh: could not select $select_job" >&2; exit 1 ;;
-  esac
-fi
+if [ -n "$select_job" ]; then select_job "$select_job"; fi
 if [ "${DEMO_FOLLOW:-}" = 1 ]; then
   sleep 1
   tmux send-keys -t "$session" l f
 fi
 sleep "$warmup"
 
-figures() {
-  local stat wchar
-  stat=$(cat "/proc/$pid/stat") || { echo "demo_bytes.sh: the monitor is gone" >&2; exit 1; }
-  stat=${stat##*) }
-  # shellcheck disable=SC2086
-  set -- $stat
-  wchar=$(sed -n 's/^wchar: //p' "/proc/$pid/io")
-  echo "$(( ${12} + ${13} )) $wchar"
-}
-
-read -r t0 b0 <<<"$(figures)"
+read -r t0 b0 _ <<<"$(proc_figures "$pid")"
 sleep "$seconds"
-read -r t1 b1 <<<"$(figures)"
+read -r t1 b1 _ <<<"$(proc_figures "$pid")"
 hz=$(getconf CLK_TCK)
 line=$(awk -v b=$((b1 - b0)) -v t=$((t1 - t0)) -v hz="$hz" -v s="$seconds" \
   'BEGIN { printf "%.0f %.3f %d", b / s, t / hz / s * 100, s }')

@@ -41,12 +41,12 @@ std::string doneJobsSQL(std::int64_t count) {
          "printf('events/done-%06d.jsonl', i) FROM n";
 }
 
-Status addLiveJob(testing::StateHome& h) {
-  testing::JobRow job = testing::MakeJob("live-job", "running");
+Status addLiveJob(testing::StateHome& h, const std::string& id = "live-job") {
+  testing::JobRow job = testing::MakeJob(id, "running");
   job.started_at = testing::FixtureTime(1);
   if (Status s = h.AddJob(job); !s) return s;
-  return h.AddEventStream(3000, [](std::int64_t i, testing::EventRow& row) {
-    row = testing::MakeEvent("live-job", i + 1, "metric", MetricData(i + 1));
+  return h.AddEventStream(3000, [&id](std::int64_t i, testing::EventRow& row) {
+    row = testing::MakeEvent(id, i + 1, "metric", MetricData(i + 1));
   });
 }
 
@@ -96,6 +96,16 @@ Status MakeJobsHome(const std::string& home, bool indexed) {
     if (Status s = h.ExecJobsDB("DROP INDEX jobs_status_updated"); !s) return s;
   }
   return addLiveJob(h);
+}
+
+Status MakeRunningJobsHome(const std::string& home, std::int64_t done, std::int64_t running) {
+  testing::StateHome h(home);
+  if (Status s = h.CreateJobsDB(testing::JournalMode::WAL); !s) return s;
+  if (Status s = h.ExecJobsDB(doneJobsSQL(done)); !s) return s;
+  for (std::int64_t i = 1; i <= running; ++i) {
+    if (Status s = addLiveJob(h, "live-job-" + std::to_string(i)); !s) return s;
+  }
+  return h.ExecJobsDB("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 Status StartJobs(const std::string& dbPath, std::chrono::milliseconds every) {

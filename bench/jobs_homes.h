@@ -21,6 +21,11 @@ inline constexpr std::int64_t manyJobs = 100000;
 // the fixture's index on (status, updated_at) is dropped.
 Status MakeJobsHome(const std::string& home, bool indexed);
 
+// A home in `home` of `done` completed and failed jobs as in MakeJobsHome
+// (with the index) and `running` running jobs, "live-job-1" and on, newer
+// than all, each with 3 000 metric events; nothing in it changes after.
+Status MakeRunningJobsHome(const std::string& home, std::int64_t done, std::int64_t running);
+
 // Starts a running job in dbPath every `every` and completes the one it
 // started before, as a busy service does, until the process is stopped;
 // returns only on failure.

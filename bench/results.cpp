@@ -75,6 +75,17 @@ Budget info(std::string what, std::optional<double> v, std::string unit) {
   return Budget{std::move(what), v, std::move(unit), "", true};
 }
 
+// a ÷ b, when both were measured and b is not 0.
+std::optional<double> ratio(std::optional<double> a, std::optional<double> b) {
+  if (!a || !b || *b <= 0) return std::nullopt;
+  return *a / *b;
+}
+
+std::optional<double> kBToMB(std::optional<double> kB) {
+  if (!kB) return std::nullopt;
+  return *kB / 1024;
+}
+
 // Pads to a display width; the table's texts hold multi-byte signs.
 std::string pad(const std::string& s, std::size_t width) {
   std::size_t cols = 0;
@@ -176,6 +187,30 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(atMost("demo, log pane following, terminal bytes per second",
                        FigureFromFile(live.demoFollow), "B/s", 3420));
   out.push_back(info("  its CPU of one core", FigureFromFile(live.demoFollow, 1), "%"));
+  // Nothing changing, 3 running jobs (a pass every 250 ms): a pass finds
+  // that out by its change checks alone, whatever the size of the home.
+  const auto small = FigureFromFile(live.idleRunning, 0);
+  const auto large = FigureFromFile(live.idleRunning, 2);
+  out.push_back(atMost("idle, 100 jobs, 3 running, CPU of one core", small, "%", 0.5, true));
+  out.push_back(atMost("idle, 100 000 jobs, 3 running, CPU of one core", large, "%", 0.5, true));
+  out.push_back(atMost("  100 000 ÷ 100 jobs, side by side", ratio(large, small), "×", 1.2));
+  // The monitor and htop on the same demo over the same 30 s.
+  const auto ownCPU = FigureFromFile(live.htop, 1);
+  const auto htopCPU = FigureFromFile(live.htop, 2);
+  out.push_back(atMost("demo beside htop, CPU ÷ htop's", ratio(ownCPU, htopCPU), "×", 1));
+  out.push_back(info("  monitor's CPU of one core", ownCPU, "%"));
+  out.push_back(info("  htop's CPU of one core", htopCPU, "%"));
+  out.push_back(
+      atMost("  monitor's terminal bytes per second", FigureFromFile(live.htop, 0), "B/s", 2000));
+  out.push_back(
+      atMost("  monitor's resident memory", kBToMB(FigureFromFile(live.htop, 3)), "MB", 8));
+  out.push_back(info("  htop's resident memory", kBToMB(FigureFromFile(live.htop, 4)), "MB"));
+  // Held flat over half an hour of a service that never stops starting jobs
+  // (make soak; not run by make bench).
+  out.push_back(atMost("churn soak, RSS of the last 10 min ÷ the first",
+                       FigureFromFile(live.churnSoak, 0), "×", 1.1));
+  out.push_back(atMost("churn soak, CPU of the last 10 min ÷ the first",
+                       FigureFromFile(live.churnSoak, 1), "×", 1.1));
   out.push_back(atMost("1 MB paste as keys, CPU", FigureFromFile(live.paste), "s", 1, true));
   out.push_back(atMost("  ctrl+c after it, until the monitor quits", FigureFromFile(live.paste, 1),
                        "ms", 200));

@@ -51,9 +51,11 @@ Budget atMost(std::string what, std::optional<double> v, std::string unit, doubl
 
 // Result files of the scripts that measure the real monitor in a terminal,
 // each "" when not run: bench/demo_bytes.sh plain and with the log pane
-// following, bench/paste_cpu.sh.
+// following, bench/paste_cpu.sh, bench/demo_vs_htop.sh, bench/churn_soak.sh,
+// and bench/idle_cpu.sh over the 100-job home with 3 running jobs beside the
+// 100 000-job one.
 struct LiveFiles {
-  std::string demo, demoFollow, paste;
+  std::string demo, demoFollow, paste, htop, churnSoak, idleRunning;
 };
 
 // The budgets computed from the figures; idleCPUFile holds the idle

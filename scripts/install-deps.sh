@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages orvik needs to build, test, package and run its
-# demo.
+# demo, and the one the benchmarks alone need.
 # Idempotent: only missing packages are installed, and the package lists are
 # refreshed only when something is missing.
 set -euo pipefail
@@ -13,6 +13,8 @@ packages=(
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   tmux strace
   dpkg-dev file groff-base man-db lintian
+  # Benchmarks only: bench/demo_vs_htop.sh measures the monitor beside it.
+  htop
 )
 
 missing=()

@@ -21,7 +21,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/process.h"
@@ -479,6 +481,66 @@ TEST(PtyTest, ResizeDeliversTheNewSizeAndRepaints) {
   EXPECT_TRUE(p.WaitFor("size: 120x40"));
   p.Send("q");
   ASSERT_TRUE(p.WaitExit().has_value());
+}
+
+// How many times each mode the session takes was switched on in `out`.
+struct ModeCounts {
+  int altScreen, mouse, paste, noWrap, hiddenCursor, clears;
+};
+
+ModeCounts CountModes(const std::string& out) {
+  auto count = [&out](std::string_view seq) {
+    int n = 0;
+    for (std::size_t at = out.find(seq); at != std::string::npos; at = out.find(seq, at + 1)) ++n;
+    return n;
+  };
+  return {count("\x1b[?1049h"), count("\x1b[?1002h"), count("\x1b[?2004h"),
+          count("\x1b[?7l"),    count("\x1b[?25l"),   count("\x1b[2J")};
+}
+
+// Full redraws (a new window size each) repaint the screen but leave the
+// terminal's modes as they are: they are sent once at start and again only
+// when the terminal was handed away and taken back.
+TEST(PtyTest, ModesAreSentAtStartAndAfterAResumeOnly) {
+  struct Case {
+    const char* name;
+    bool stopAndContinue;
+    int modesSent;
+  };
+  const Case cases[] = {
+      {"resizes only", false, 1},
+      {"resizes, then a stop and continue", true, 2},
+  };
+  const std::pair<int, int> sizes[] = {{120, 40}, {90, 30}, {100, 35}, {80, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyProgram p;
+    ASSERT_NO_FATAL_FAILURE(p.Start(80, 24));
+    ASSERT_TRUE(p.WaitFor("size: 80x24"));
+    for (const auto& [cols, rows] : sizes) {
+      p.Resize(cols, rows);
+      ASSERT_TRUE(p.WaitFor("size: " + std::to_string(cols) + "x" + std::to_string(rows)));
+    }
+    if (c.stopAndContinue) {
+      kill(p.pid(), SIGSTOP);
+      ASSERT_TRUE(p.WaitForState('T'));
+      kill(p.pid(), SIGCONT);
+      ASSERT_TRUE(p.WaitFor("\x1b[?1049h"));
+      ASSERT_TRUE(p.WaitFor("count: 0"));
+    }
+    const std::string shown = p.output();
+    p.Send("q");
+    ASSERT_TRUE(p.WaitExit().has_value());
+
+    const ModeCounts n = CountModes(shown);
+    // Each new size was drawn in full, on a cleared screen.
+    EXPECT_GE(n.clears, 1 + static_cast<int>(std::size(sizes)));
+    EXPECT_EQ(n.altScreen, c.modesSent);
+    EXPECT_EQ(n.mouse, c.modesSent);
+    EXPECT_EQ(n.paste, c.modesSent);
+    EXPECT_EQ(n.noWrap, c.modesSent);
+    EXPECT_EQ(n.hiddenCursor, c.modesSent);
+  }
 }
 
 TEST(PtyTest, TerminationSignalsRestoreAndExitWithAnError) {

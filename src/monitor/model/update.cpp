@@ -243,6 +243,9 @@ void setJobs(Model& m, std::vector<JobSummary> jobs) {
   const std::string chosen = chosenJob(m);
   const int shownAt = shownPosition(m);
   keepFinalLive(m, jobs);
+  // The same list as before (a pass that found nothing new): the index, the
+  // selection, the pins and the filter already fit it.
+  if (jobs == m.jobs && m.jobByID.size() == m.jobs.size()) return;
   m.jobs = std::move(jobs);
   m.jobByID.clear();
   for (std::size_t i = 0; i < m.jobs.size(); ++i) m.jobByID[m.jobs[i].JobID] = static_cast<int>(i);
@@ -315,7 +318,11 @@ SeqMap lastSeqSnapshot(const Model& m) {
 }
 
 std::vector<JobSummary> jobsSnapshot(const Model& m) {
-  return m.jobs;
+  // The pass asks only whether the model has jobs yet (a fallback pass
+  // lists the mirrors for a model without any); one job says so as well as
+  // all of them, without copying the list on every pass.
+  if (m.jobs.empty()) return {};
+  return {m.jobs.front()};
 }
 
 }  // namespace orvik::monitor

@@ -43,7 +43,9 @@ std::chrono::nanoseconds nextInterval(const Model& m);
 // The metric names that occur among the keys of `points`.
 std::set<std::string> metricSet(const Model& m);
 
-// Copies a refresh pass takes along to its background task.
+// Copies a refresh pass takes along to its background task. The jobs are
+// the model's first job only, or none: all a pass needs is whether there are
+// any.
 SeqMap lastSeqSnapshot(const Model& m);
 std::vector<JobSummary> jobsSnapshot(const Model& m);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,6 +16,8 @@
 namespace orvik::monitor {
 namespace {
 
+using modeltest::fixedNow;
+using modeltest::job;
 using modeltest::jobsNamed;
 using modeltest::modelWith;
 
@@ -52,6 +57,94 @@ TEST(ChangesView, OnlyTextThatAFullFilterDropsIsFree) {
   for (const Case& c : cases) {
     EXPECT_EQ(changesView(withFilter(c.open, c.query), c.msg), c.changes) << c.name;
   }
+}
+
+// A model that has loaded two jobs, a running one and one that finished
+// while it watched (whose live record it keeps), and the pass that finds
+// them as they were.
+struct QuietHome {
+  Model m;
+  refreshMsg pass;
+};
+
+LiveRef liveAt(double step) {
+  JobLive live;
+  live.Step = step;
+  return LiveRef(std::make_shared<const JobLive>(std::move(live)));
+}
+
+QuietHome quietHome() {
+  using namespace std::chrono_literals;
+  QuietHome h{modelWith({job("run", "running"), job("done")}), {}};
+  Model& m = h.m;
+  m.jobs[0].Live = liveAt(12.0);
+  m.jobs[0].EventCount = 12;
+  m.jobs[1].Live = liveAt(40.0);
+  m.loading = false;
+  m.gen = 3;
+  m.now = [] { return fixedNow + 600ms; };
+  m.lastRefresh = fixedNow + 350ms;
+  h.pass.Gen = 3;
+  h.pass.Result.JobsOK = true;
+  h.pass.Result.Jobs = m.jobs;
+  h.pass.Result.Jobs[1].Live = LiveRef();  // a finished job is no longer read live
+  return h;
+}
+
+TEST(ChangesView, APassThatFindsNothingNewCostsAFrameOnlyInANewSecond) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::function<void(Model&, RefreshResult&)> change;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"nothing new", [](Model&, RefreshResult&) {}, false},
+      {"nothing new, first pass of a second",
+       [](Model& m, RefreshResult&) { m.lastRefresh = fixedNow - 150ms; }, true},
+      {"an event", [](Model&, RefreshResult& r) { r.Events["run"].emplace_back(); }, true},
+      {"points",
+       [](Model&, RefreshResult& r) {
+         r.Points[SeriesKey{"run", "loss"}];
+       },
+       true},
+      {"a job's count moved", [](Model&, RefreshResult& r) { ++r.Jobs[0].EventCount; }, true},
+      {"a job's live record changed",
+       [](Model&, RefreshResult& r) { r.Jobs[0].Live = liveAt(13.0); }, true},
+      {"a finished job read live again",
+       [](Model&, RefreshResult& r) { r.Jobs[1].Live = liveAt(41.0); }, true},
+      {"a job left", [](Model&, RefreshResult& r) { r.Jobs.pop_back(); }, true},
+      {"jobs unread", [](Model&, RefreshResult& r) { r.JobsOK = false; }, true},
+      {"a warning", [](Model&, RefreshResult& r) { r.Warnings = 1; }, true},
+      {"a standing warning may end",
+       [](Model& m, RefreshResult&) { m.warnLog.standing.emplace_back(); }, true},
+      {"stale", [](Model&, RefreshResult& r) { r.Stale = true; }, true},
+      {"another mode", [](Model&, RefreshResult& r) { r.Mode = "fallback"; }, true},
+      {"still loading", [](Model& m, RefreshResult&) { m.loading = true; }, true},
+  };
+  for (const Case& c : cases) {
+    QuietHome h = quietHome();
+    c.change(h.m, h.pass.Result);
+    EXPECT_EQ(changesView(h.m, Msg(h.pass)), c.changes) << c.name;
+  }
+}
+
+// Four passes a second over a home where nothing changes: one frame a
+// second, on its first pass.
+TEST(ChangesView, AQuietHomeIsDrawnOnceASecond) {
+  using namespace std::chrono_literals;
+  QuietHome h = quietHome();
+  auto now = std::make_shared<std::chrono::system_clock::time_point>(fixedNow + 100ms);
+  h.m.now = [now] { return *now; };
+  h.m.lastRefresh = fixedNow - 150ms;
+  int frames = 0;
+  for (int i = 0; i < 12; ++i) {
+    Msg pass = h.pass;
+    if (changesView(h.m, pass)) ++frames;
+    h.m = Update(std::move(h.m), std::move(pass)).first;
+    *now += 250ms;
+  }
+  EXPECT_EQ(frames, 3);
 }
 
 // A megabyte pasted as keys reaches the model as typed runs, one per read;
