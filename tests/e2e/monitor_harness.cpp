@@ -40,9 +40,11 @@ std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int
   std::string command;
   if (!launch.workDir.empty()) command += "cd " + ShellQuote(launch.workDir) + " || exit 1; ";
   command += "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color ";
+  for (const auto& e : launch.env) command += ShellQuote(e) + " ";
   for (const auto& w : launch.wrapper) command += ShellQuote(w) + " ";
-  command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor; echo " + kExitMarker +
-             "$?; stty -a; exec sleep 3600";
+  command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor";
+  if (!launch.stderrPath.empty()) command += " 2>" + ShellQuote(launch.stderrPath);
+  command += "; echo " + std::string(kExitMarker) + "$?; stty -a; exec sleep 3600";
   return TmuxSession::Start(command, cols, rows);
 }
 

@@ -187,6 +187,10 @@ Screen TmuxSession::Capture() {
   return last_;
 }
 
+std::string TmuxSession::CaptureStyled() {
+  return tmux({"capture-pane", "-p", "-e", "-t", "e2e"}).out;
+}
+
 bool TmuxSession::PipeOutput(const std::string& path) {
   return tmux({"pipe-pane", "-O", "-t", "e2e", "cat >> " + ShellQuote(path)}).exitCode == 0;
 }

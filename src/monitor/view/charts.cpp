@@ -18,8 +18,8 @@
 #include "monitor/view/chart_title.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
+#include "monitor/view/more_metrics.h"
 #include "monitor/view/panel.h"
-#include "monitor/view/scroll_mark.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
 
@@ -266,12 +266,7 @@ std::string renderCharts(const Model& m, const layout& l, int* lineWidth) {
   if (!alike) *lineWidth = -1;
 
   std::string grid = tui::JoinLines(rows);
-  if (l.charts.size() < m.metrics.size()) {
-    const int n = static_cast<int>(m.metrics.size());
-    const int above = l.charts.front().metric;
-    const std::string notice =
-        above == 0 ? fmt::format("+{} more metrics", n - static_cast<int>(l.charts.size()))
-                   : scrollMark(above, n - l.charts.back().metric - 1) + " metrics";
+  if (std::string notice = moreMetricsNotice(m, l); !notice.empty()) {
     grid += '\n';
     grid += tui::Style().Faint().Render(notice);
     *lineWidth = -1;  // the notice is as wide as its words
