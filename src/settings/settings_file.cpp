@@ -125,33 +125,38 @@ std::string oneLine(std::string_view text) {
   return out;
 }
 
-std::string where(const std::string& path, const toml::node& n) {
-  return path + ":" + std::to_string(n.source().begin.line);
-}
+// A problem and the line it names, so that they are told in the file's
+// order rather than the keys'.
+struct lineProblem {
+  toml::source_index line = 0;
+  std::string text;
+};
 
-// Reads the keys of one table by its rules; prefix names the table in the
-// messages ("charts.").
+// Reads the keys of one table by its rules into out.prefs; prefix names the
+// table in the messages ("charts.").
 void readTable(const toml::table& t, const std::vector<KeyRule>& rules, std::string_view prefix,
-               const std::string& path, LoadedSettings& out) {
+               const std::string& path, LoadedSettings& out, std::vector<lineProblem>& problems) {
+  auto tell = [&](const toml::node& n, const std::string& name, const std::string& what) {
+    const toml::source_index line = n.source().begin.line;
+    problems.push_back(
+        {line, path + ":" + std::to_string(line) + ": " + QuoteText(name) + ": " + what});
+  };
   for (const auto& [key, node] : t) {
     const std::string name = std::string(prefix) + std::string(key.str());
     if (prefix.empty() && key.str() == chartsTable) {
       if (const auto* charts = node.as_table()) {
-        readTable(*charts, chartRules(), std::string(chartsTable) + ".", path, out);
+        readTable(*charts, chartRules(), std::string(chartsTable) + ".", path, out, problems);
       } else {
-        out.problems.push_back(where(path, node) + ": " + QuoteText(name) + ": expected a table");
+        tell(node, name, "expected a table");
       }
       continue;
     }
     const auto rule = std::find_if(rules.begin(), rules.end(),
                                    [&](const KeyRule& r) { return r.key == key.str(); });
     if (rule == rules.end()) {
-      out.problems.push_back(where(path, node) + ": " + QuoteText(name) + ": unknown key, ignored");
-      continue;
-    }
-    if (Complaint c = rule->read(node, out.prefs)) {
-      out.problems.push_back(where(path, node) + ": " + QuoteText(name) + ": " + *c +
-                             "; the default is used");
+      tell(node, name, "unknown key, ignored");
+    } else if (Complaint c = rule->read(node, out.prefs)) {
+      tell(node, name, *c + "; the default is used");
     }
   }
 }
@@ -171,7 +176,11 @@ LoadedSettings ParseSettings(std::string_view text, const std::string& path) {
     out.problems.push_back(path + ": " + e.what() + "; the defaults are used");
     return out;
   }
-  readTable(t, topRules(), "", path, out);
+  std::vector<lineProblem> problems;
+  readTable(t, topRules(), "", path, out, problems);
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const lineProblem& a, const lineProblem& b) { return a.line < b.line; });
+  for (lineProblem& p : problems) out.problems.push_back(std::move(p.text));
   return out;
 }
 

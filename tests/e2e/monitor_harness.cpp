@@ -40,7 +40,11 @@ std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int
   std::string command;
   if (!launch.workDir.empty()) command += "cd " + ShellQuote(launch.workDir) + " || exit 1; ";
   command += "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color ";
-  for (const auto& e : launch.env) command += ShellQuote(e) + " ";
+  // The shell takes NAME=value as an assignment only with the name bare.
+  for (const auto& e : launch.env) {
+    const auto eq = e.find('=');
+    command += e.substr(0, eq) + "=" + ShellQuote(e.substr(eq + 1)) + " ";
+  }
   for (const auto& w : launch.wrapper) command += ShellQuote(w) + " ";
   command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor";
   if (!launch.stderrPath.empty()) command += " 2>" + ShellQuote(launch.stderrPath);

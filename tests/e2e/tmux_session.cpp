@@ -122,6 +122,8 @@ TmuxSession::Output TmuxSession::tmux(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {tmuxPath_, "-S", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), args.begin(), args.end());
   const char* path = std::getenv("PATH");
+  // Only these reach the window: with HOME in the session's own directory
+  // and no ORVIK_CONFIG or XDG_CONFIG_HOME, no user's settings file is read.
   const std::vector<std::string> env = {
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "SHELL=/bin/sh",
       "HOME=" + dir_->path(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
