@@ -167,7 +167,7 @@ std::vector<chartRect> chartRects(const Model& m, rect area, int cols) {
   // When metrics are left over or hidden, keep the bottom row free for the
   // notice that says so, as long as that costs no cell and no cell gets too
   // short.
-  const bool notice = n > cols * rows || m.choices.metrics.hiddenNow > 0;
+  const bool notice = n > cols * rows || !m.choices.metrics.hiddenNow.empty();
   if (notice && cellH > minH && area.h > 1) {
     const int effH = area.h - 1;
     const int wantRows = ceilDiv(n, cols);

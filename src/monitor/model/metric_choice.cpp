@@ -33,7 +33,7 @@ orderedMetrics orderMetrics(const MetricChoice& choice, const std::set<std::stri
   std::vector<std::string> later;
   for (const std::string& name : names) {
     if (listed(choice.hidden, name)) {
-      ++out.hidden;
+      out.hidden.push_back(name);
     } else if (!listed(choice.front, name)) {
       (choice.progressLast && name.starts_with(progressPrefix) ? later : out.shown).push_back(name);
     }

@@ -13,11 +13,20 @@ namespace orvik::monitor {
 
 struct orderedMetrics {
   std::vector<std::string> shown;
-  int hidden = 0;  // names left out as hidden
+  std::vector<std::string> hidden;  // names left out as hidden, sorted
 };
 
 // The grid's metrics out of the names with data.
 orderedMetrics orderMetrics(const MetricChoice& choice, const std::set<std::string>& names);
+
+// Every metric with data: the grid's, then the hidden ones. What watches
+// values rather than charts (the metrics panel, the diverged mark) reads
+// them all.
+template <class F>
+void forEveryMetric(const Model& m, F&& f) {
+  for (const std::string& name : m.metrics) f(name);
+  for (const std::string& name : m.choices.metrics.hiddenNow) f(name);
+}
 
 // With the keys on the charts: the focused metric goes first ("o"), or is
 // hidden ("x"); the focus stays with the metric put first, and on the

@@ -275,7 +275,7 @@ void rebuildMetrics(Model& m) {
   }
   orderedMetrics ordered = orderMetrics(m.choices.metrics, metricSet(m));
   m.metrics = std::move(ordered.shown);
-  m.choices.metrics.hiddenNow = ordered.hidden;
+  m.choices.metrics.hiddenNow = std::move(ordered.hidden);
   // The focus stays with its metric when others sort in ahead of it.
   if (const auto it = std::find(m.metrics.begin(), m.metrics.end(), focused);
       !focused.empty() && it != m.metrics.end()) {

@@ -19,9 +19,9 @@ struct MetricChoice {
   std::vector<std::string> hidden;
   // Metrics named progress.* go after all others.
   bool progressLast = false;
-  // How many metrics with data the list leaves out as hidden; found with
-  // the list (rebuildMetrics).
-  int hiddenNow = 0;
+  // The metrics with data that the list leaves out as hidden, sorted; found
+  // with the list (rebuildMetrics).
+  std::vector<std::string> hiddenNow;
 };
 
 struct ViewChoices {

@@ -10,7 +10,7 @@ namespace orvik::monitor {
 // a row is left for saying so.
 std::string moreMetricsNotice(const Model& m, const layout& l) {
   const int n = static_cast<int>(m.metrics.size());
-  const int hidden = m.choices.metrics.hiddenNow;
+  const auto hidden = static_cast<int>(m.choices.metrics.hiddenNow.size());
   std::string notice;
   if (l.charts.empty()) return notice;
   if (l.charts.size() < m.metrics.size()) {

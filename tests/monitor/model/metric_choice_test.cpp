@@ -19,14 +19,15 @@ struct OrderCase {
   std::string name;
   MetricChoice choice;
   std::vector<std::string> want;
-  int hidden;
+  std::vector<std::string> hidden;
 };
 
 class OrderMetrics : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrderMetrics, FrontThenSortedWithoutHidden) {
   const OrderCase& c = GetParam();
-  const std::set<std::string> names = {"acc", "loss", "lr", "progress.done", "progress.total"};
+  const std::set<std::string> names = {"acc",           "loss",           "lr",
+                                       "progress.done", "progress.total", "val"};
   const orderedMetrics got = orderMetrics(c.choice, names);
   EXPECT_EQ(got.shown, c.want);
   EXPECT_EQ(got.hidden, c.hidden);
@@ -34,24 +35,26 @@ TEST_P(OrderMetrics, FrontThenSortedWithoutHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderMetrics,
-    ::testing::Values(
-        OrderCase{"Sorted", {}, {"acc", "loss", "lr", "progress.done", "progress.total"}, 0},
-        OrderCase{"FrontFirstInItsOrder",
-                  {{"lr", "gone", "loss"}, {}, false, 0},
-                  {"lr", "loss", "acc", "progress.done", "progress.total"},
-                  0},
-        OrderCase{"HiddenLeftOutAndCounted",
-                  {{"lr"}, {"lr", "acc", "gone"}, false, 0},
-                  {"loss", "progress.done", "progress.total"},
-                  2},
-        OrderCase{"ProgressLast",
-                  {{}, {}, true, 0},
-                  {"acc", "loss", "lr", "progress.done", "progress.total"},
-                  0},
-        OrderCase{"ProgressLastYieldsToFront",
-                  {{"progress.total"}, {}, true, 0},
-                  {"progress.total", "acc", "loss", "lr", "progress.done"},
-                  0}),
+    ::testing::Values(OrderCase{"Sorted",
+                                {},
+                                {"acc", "loss", "lr", "progress.done", "progress.total", "val"},
+                                {}},
+                      OrderCase{"FrontFirstInItsOrder",
+                                {{"lr", "gone", "loss"}, {}, false, {}},
+                                {"lr", "loss", "acc", "progress.done", "progress.total", "val"},
+                                {}},
+                      OrderCase{"HiddenLeftOutAndCounted",
+                                {{"lr"}, {"lr", "acc", "gone"}, false, {}},
+                                {"loss", "progress.done", "progress.total", "val"},
+                                {"acc", "lr"}},
+                      OrderCase{"ProgressLast",
+                                {{}, {}, true, {}},
+                                {"acc", "loss", "lr", "val", "progress.done", "progress.total"},
+                                {}},
+                      OrderCase{"ProgressLastYieldsToFront",
+                                {{"progress.total"}, {}, true, {}},
+                                {"progress.total", "acc", "loss", "lr", "val", "progress.done"},
+                                {}}),
     [](const auto& info) { return info.param.name; });
 
 // A model whose four metrics have data, with the keys on the charts.
@@ -83,18 +86,18 @@ TEST(MetricChoiceKeys, FrontHideAndShowAgain) {
   m = pressChoiceKey(pressChoiceKey(m, "j"), "x");
   EXPECT_EQ(m.metrics, (std::vector<std::string>{"acc", "loss", "zeta"}));
   EXPECT_EQ(m.chartFocus, 1);
-  EXPECT_EQ(m.choices.metrics.hiddenNow, 1);
+  EXPECT_EQ(m.choices.metrics.hiddenNow, std::vector<std::string>{"lr"});
   // The last one hidden: the focus steps back onto the list.
   m = pressChoiceKey(pressChoiceKey(pressChoiceKey(m, "j"), "j"), "x");
   EXPECT_EQ(m.metrics, (std::vector<std::string>{"acc", "loss"}));
   EXPECT_EQ(m.chartFocus, 1);
-  EXPECT_EQ(m.choices.metrics.hiddenNow, 2);
+  EXPECT_EQ(m.choices.metrics.hiddenNow, (std::vector<std::string>{"lr", "zeta"}));
 
   // "u" shows them where they were; the focus stays with its metric.
   m = pressChoiceKey(m, "u");
   EXPECT_EQ(m.metrics, (std::vector<std::string>{"acc", "lr", "loss", "zeta"}));
   EXPECT_EQ(m.metrics[static_cast<std::size_t>(m.chartFocus)], "loss");
-  EXPECT_EQ(m.choices.metrics.hiddenNow, 0);
+  EXPECT_TRUE(m.choices.metrics.hiddenNow.empty());
 }
 
 TEST(MetricChoiceKeys, ActOnlyWithTheKeysOnTheCharts) {

@@ -26,7 +26,7 @@ TEST_P(MoreMetricsNotice, CountsWhatIsOffScreenAndHidden) {
   const NoticeCase& c = GetParam();
   Model m = New(Config{}, nullptr);
   for (int i = 0; i < c.metrics; ++i) m.metrics.push_back("m" + std::to_string(i));
-  m.choices.metrics.hiddenNow = c.hidden;
+  for (int i = 0; i < c.hidden; ++i) m.choices.metrics.hiddenNow.push_back("h" + std::to_string(i));
   layout l;
   l.chartsArea = {0, 3, 40, c.areaH};
   for (std::size_t i = 0; i < c.shown.size(); ++i) {
