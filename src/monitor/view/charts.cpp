@@ -56,7 +56,11 @@ std::string noMetricsPanel(const Model& m, const rect& area) {
   const std::string title = styledTitle("Plots", themeOf(m));
   if (area.w <= 1 || area.h <= 1) return "";
   if (area.w == 2 || area.h == 2) return panelBox(area, title, "");
-  const std::string msg = tui::Style().Faint().Render("no metric events yet");
+  // Every metric hidden is not the same as none yet.
+  const std::size_t hidden = m.choices.metrics.hiddenNow.size();
+  const std::string msg = tui::Style().Faint().Render(
+      hidden == 0 ? "no metric events yet"
+                  : fmt::format("{} hidden metric{} · u shows", hidden, hidden == 1 ? "" : "s"));
   return panelBox(area, title, tui::Place(area.w - 2, area.h - 2, msg));
 }
 

@@ -7,6 +7,7 @@
 
 #include "frame_fixture.h"
 #include "monitor/model/preferences.h"
+#include "monitor/view/charts.h"
 
 namespace orvik::monitor {
 namespace {
@@ -52,6 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"HiddenWithoutARowToSaySo", 2, 1, {0, 1}, 10, ""},
                       NoticeCase{"NoCells", 2, 1, {}, 10, ""}),
     [](const auto& info) { return info.param.name; });
+
+// With every metric hidden the plots box says so rather than that no
+// metric has arrived.
+TEST(MoreMetricsNotice, EveryMetricHidden) {
+  Model m = New(Config{}, nullptr);
+  layout l;
+  l.chartsArea = {0, 0, 40, 7};
+  EXPECT_NE(plain::stripSGR(renderCharts(m, l)).find("no metric events yet"), std::string::npos);
+  m.choices.metrics.hiddenNow = {"loss", "lr"};
+  EXPECT_NE(plain::stripSGR(renderCharts(m, l)).find("2 hidden metrics · u shows"),
+            std::string::npos);
+}
 
 // Without the lower pane the frame keeps its height: the body reaches down
 // to the status bar's rule.
