@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -96,7 +97,7 @@ class E2ESettings : public DashboardTest {
   }
 
   void WriteConfig(const std::string& text) {
-    ASSERT_EQ(std::system(("mkdir -p " + ShellQuote(dir_.Join("config/orvik"))).c_str()), 0);
+    std::filesystem::create_directories(dir_.Join("config/orvik"));
     std::ofstream(configPath()) << text;
   }
 
