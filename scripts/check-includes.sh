@@ -25,6 +25,7 @@ graph=$(
 base:
 json:                  base
 config:                base
+settings:              config
 state:                 base
 tui:                   base
 monitor/records:       base json
@@ -32,7 +33,7 @@ monitor/series:        monitor/records
 monitor/sources:       monitor/series state json config
 monitor/model:         monitor/series config tui
 monitor/view:          monitor/model
-cli:                   config monitor/sources monitor/view
+cli:                   config settings monitor/sources monitor/view
 support:               base
 fixtures:              monitor/records config
 e2e:                   support fixtures

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libsqlite3-dev sqlite3 libsqlitecpp-dev
-  libsimdjson-dev libutf8proc-dev libfmt-dev libncurses-dev
+  libsimdjson-dev libutf8proc-dev libfmt-dev libncurses-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   tmux strace

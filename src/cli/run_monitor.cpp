@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "cli/cli.h"
+#include "cli/file_settings_store.h"
 #include "cli/notify_runner.h"
 #include "cli/program_model.h"
 #include "config/config.h"
 #include "monitor/model/model.h"
+#include "monitor/model/preferences.h"
 #include "monitor/sources/querier.h"
 #include "monitor/view/charts.h"
+#include "settings/settings_file.h"
+#include "settings/settings_path.h"
 #include "tui/program.h"
 
 namespace orvik::cli {
@@ -32,6 +36,22 @@ class CloseOnExit {
   std::shared_ptr<monitor::Querier> q_;
 };
 
+// The preferences of the settings file, each problem with it told on
+// standard error before the screen starts; the file's path, when there is
+// one, is where "S" saves.
+Preferences loadPreferences(std::string* path) {
+  auto where = settings::SettingsPath();
+  if (!where.ok()) return Preferences{};
+  *path = *where;
+  settings::LoadedSettings loaded = settings::LoadSettings(*where);
+  for (const std::string& problem : loaded.problems) {
+    const std::string line = "orvik: " + problem + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  std::fflush(stderr);
+  return loaded.prefs;
+}
+
 }  // namespace
 
 int runMonitor(const std::string& home) {
@@ -39,11 +59,21 @@ int runMonitor(const std::string& home) {
   std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
   CloseOnExit closer(q);
 
+  std::string settingsPath;
+  const Preferences prefs = loadPreferences(&settingsPath);
+
   monitor::Model model = monitor::New(cfg, q);
+  monitor::applyPreferences(model, prefs);
+  if (!settingsPath.empty()) {
+    model.choices.store = std::make_shared<FileSettingsStore>(settingsPath, cfg.Home);
+  }
   // Clicks and the wheel map columns to x as the charts are drawn.
   model.plotOf = monitor::chartPlot;
-  // Set and not empty: each signal of the bell also runs it.
-  if (const char* command = std::getenv("ORVIK_NOTIFY_COMMAND"); command && *command) {
+  // Set and not empty: each signal of the bell also runs it; else the
+  // settings file's.
+  std::string command = prefs.notifyCommand;
+  if (const char* env = std::getenv("ORVIK_NOTIFY_COMMAND"); env && *env) command = env;
+  if (!command.empty()) {
     NotifyRunner::Options opts;
     opts.program = command;
     model.bell.notifyCommand = std::make_shared<NotifyRunner>(std::move(opts));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -58,6 +60,34 @@ TEST(RunMonitor, TerminalTypeThatCannotShowTheDashboardIsRefused) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// What is wrong with the settings file is told first, a line for each in
+// the file's order, before the terminal is looked at; the file is only read.
+TEST(RunMonitor, SettingsFileProblemsAreToldBeforeTheScreen) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("orvik-run-settings-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "config.toml").string();
+  const std::string text = "colour = 1\n[charts]\nheight = \"huge\"\n";
+  std::ofstream(path) << text;
+
+  ProcessOutput r = RunProcess({BuiltProgram("orvik"), "monitor"},
+                               {{"ORVIK_HOME", "/nonexistent-orvik-home"}, {"ORVIK_CONFIG", path}});
+  std::ifstream in(path);
+  const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool alone = std::distance(std::filesystem::directory_iterator(dir),
+                                   std::filesystem::directory_iterator{}) == 1;
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "orvik: " + path + ":1: \"colour\": unknown key, ignored\n" + "orvik: " + path +
+                       ":3: \"charts.height\": expected \"grid\", \"tall\" or \"taller\", not "
+                       "\"huge\"; the default is used\n"
+                       "orvik monitor: TERM is not set, so the terminal cannot show a "
+                       "full-screen display (set TERM)\n");
+  EXPECT_EQ(after, text);
+  EXPECT_TRUE(alone) << "reading the settings writes nothing beside them";
 }
 
 }  // namespace

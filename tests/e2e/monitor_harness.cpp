@@ -40,14 +40,15 @@ std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int
   std::string command;
   if (!launch.workDir.empty()) command += "cd " + ShellQuote(launch.workDir) + " || exit 1; ";
   command += "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color ";
-  // Only the value is quoted: a quoted name would not be an assignment.
-  for (const auto& setting : launch.env) {
-    const std::size_t eq = setting.find('=');
-    command += setting.substr(0, eq + 1) + ShellQuote(setting.substr(eq + 1)) + " ";
+  // The shell takes NAME=value as an assignment only with the name bare.
+  for (const auto& e : launch.env) {
+    const auto eq = e.find('=');
+    command += e.substr(0, eq) + "=" + ShellQuote(e.substr(eq + 1)) + " ";
   }
   for (const auto& w : launch.wrapper) command += ShellQuote(w) + " ";
-  command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor; echo " + kExitMarker +
-             "$?; stty -a; exec sleep 3600";
+  command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor";
+  if (!launch.stderrPath.empty()) command += " 2>" + ShellQuote(launch.stderrPath);
+  command += "; echo " + std::string(kExitMarker) + "$?; stty -a; exec sleep 3600";
   return TmuxSession::Start(command, cols, rows);
 }
 

@@ -29,9 +29,10 @@ struct MonitorLaunch {
   std::vector<std::string> wrapper;
   // The working directory, when it matters.
   std::string workDir;
-  // Environment settings ("NAME=value") after the usual ones, which they
-  // override (TERM=xterm-256color among them).
+  // Variables set for the monitor alone, as "NAME=value".
   std::vector<std::string> env;
+  // Where its standard error goes, when a test reads it.
+  std::string stderrPath;
 };
 
 // `orvik monitor` on the state home in a cols × rows window.

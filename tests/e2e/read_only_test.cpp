@@ -85,8 +85,8 @@ TEST(E2EReadOnly, MonitorChangesNothingInALiveStateHome) {
 
   // Started inside the home, so that a stray relative path lands there.
   const std::string trace = dir.Join("strace.log");
-  auto tm = StartMonitor(home, 160, 48,
-                         {{strace, "-f", "-y", "-e", "trace=%file,%desc", "-o", trace}, home, {}});
+  auto tm = StartMonitor(
+      home, 160, 48, {{strace, "-f", "-y", "-e", "trace=%file,%desc", "-o", trace}, home, {}, {}});
   ASSERT_TRUE(tm);
   ASSERT_TRUE(tm->WaitForText("╭─ Events · "));
 

@@ -122,6 +122,8 @@ TmuxSession::Output TmuxSession::tmux(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {tmuxPath_, "-S", socket_, "-f", "/dev/null"};
   argv.insert(argv.end(), args.begin(), args.end());
   const char* path = std::getenv("PATH");
+  // Only these reach the window: with HOME in the session's own directory
+  // and no ORVIK_CONFIG or XDG_CONFIG_HOME, no user's settings file is read.
   const std::vector<std::string> env = {
       std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "SHELL=/bin/sh",
       "HOME=" + dir_->path(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
@@ -185,6 +187,10 @@ bool TmuxSession::KillServer() {
 Screen TmuxSession::Capture() {
   last_ = Screen(tmux({"capture-pane", "-p", "-t", "e2e"}).out);
   return last_;
+}
+
+std::string TmuxSession::CaptureStyled() {
+  return tmux({"capture-pane", "-p", "-e", "-t", "e2e"}).out;
 }
 
 bool TmuxSession::PipeOutput(const std::string& path) {

@@ -62,6 +62,9 @@ class TmuxSession {
   bool PipeOutput(const std::string& path);
 
   Screen Capture();
+  // The screen's text with the SGR sequences of its colours and attributes,
+  // one line per row (capture-pane -e).
+  std::string CaptureStyled();
   // A tmux format of the pane, e.g. "#{alternate_on}".
   std::string Format(const std::string& format);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "monitor/model/latest_value.h"
+#include "monitor/model/metric_choice.h"
 
 namespace orvik::monitor {
 
@@ -16,11 +17,12 @@ bool jobDiverged(const Model& m, std::string_view jobID) {
     const std::optional<double> v = newestValue(m, key, live);
     return v && !std::isfinite(*v);
   };
-  // The metric list names every series the model holds, so a lookup per
-  // metric finds the job's series without walking every job's.
-  for (const std::string& metric : m.metrics) {
-    if (brokenNow(metric)) return true;
-  }
+  // The metric list and the hidden metrics name every series the model
+  // holds, so a lookup per metric finds the job's series without walking
+  // every job's.
+  bool broken = false;
+  forEveryMetric(m, [&](const std::string& metric) { broken = broken || brokenNow(metric); });
+  if (broken) return true;
   // A job nobody is looking at has no fresh series: its live record holds
   // its newest values.
   if (live != nullptr) {

@@ -15,6 +15,8 @@
 #include "monitor/model/log_follow.h"
 #include "monitor/model/lower_scroll.h"
 #include "monitor/model/lower_search.h"
+#include "monitor/model/metric_choice.h"
+#include "monitor/model/preferences.h"
 #include "monitor/model/warning_log.h"
 
 namespace orvik::monitor {
@@ -139,6 +141,12 @@ const std::vector<KeyBinding>& keyBindings() {
       {{"z"}, "z", "chart alone; up/down: next", dashboard, act<toggleZoom>},
       {{"w"}, "w", "newest warnings", dashboard, act<toggleWarnings>},
       {{"h"}, "h", "job health column", dashboard, act<toggleHealth>},
+      {{"g"}, "g", "chart height: grid/10/16 rows", dashboard, act<cycleChartHeight>},
+      {{"p"}, "p", "hide/show lower pane", dashboard, act<toggleLowerPane>},
+      {{"o"}, "o (charts)", "focused metric first", dashboard, act<focusedMetricToFront>},
+      {{"x"}, "x / u", "hide metric / show hidden", dashboard, act<hideFocusedMetric>},
+      {{"u"}, "", "", dashboard, act<showHiddenMetrics>},
+      {{"S"}, "S", "save settings", dashboard, saveSettings},
   };
   return table;
 }
@@ -169,6 +177,7 @@ const KeyBinding* bindingFor(const Model& m, std::string_view key) {
 }
 
 std::pair<Model, Cmd> handleKey(Model m, const tui::KeyMsg& key) {
+  m.choices.note.clear();
   if (m.filter.open) return handleFilterKey(std::move(m), key);
   if (m.search.open) return handleSearchKey(std::move(m), key);
   const KeyBinding* b = bindingFor(m, key.Text());
@@ -199,7 +208,11 @@ std::pair<Model, Cmd> toggleLogs(Model m) {
 namespace {
 
 void cycleFocus(Model& m, int delta) {
-  const int next = ((static_cast<int>(m.focus) + delta) % focusCount + focusCount) % focusCount;
+  int next = static_cast<int>(m.focus);
+  // A hidden lower pane takes no focus.
+  do {
+    next = ((next + delta) % focusCount + focusCount) % focusCount;
+  } while (next == static_cast<int>(focus::focusLower) && !lowerPaneShown(m));
   m.focus = static_cast<enum focus>(next);
 }
 

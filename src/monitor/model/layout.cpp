@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "monitor/model/palette.h"
+#include "monitor/model/preferences.h"
 #include "monitor/model/scroll.h"
 
 namespace orvik::monitor {
@@ -40,7 +41,8 @@ layout computeLayout(const Model& m) {
 
   const int width = m.width;
   const int height = m.height;
-  const int lowerH = clamp((height - 2) * 35 / 100, 6, 18);
+  // A hidden lower pane gives its rows to the body; the status bar stays.
+  const int lowerH = lowerPaneShown(m) ? clamp((height - 2) * 35 / 100, 6, 18) : 0;
   const int avail = height - lowerH;
   l.lower = {0, avail - statusH, width, lowerH};
   l.header = {0, 0, width, headerH};
@@ -154,25 +156,28 @@ std::vector<chartRect> chartRects(const Model& m, rect area, int cols) {
     cellW = area.w;
   }
 
+  const int minH = chartCellMinHeight(m);
   int rows = ceilDiv(n, cols);
   int cellH = area.h / rows;
-  if (cellH < MinChartHeight) {
-    rows = std::max(1, area.h / MinChartHeight);
+  if (cellH < minH) {
+    rows = std::max(1, area.h / minH);
     cellH = area.h / rows;
   }
 
-  // When metrics are left over, keep the bottom row free for the notice that
-  // says so, as long as that costs no cell and no cell gets too short.
-  if (n > cols * rows && cellH > MinChartHeight && area.h > 1) {
+  // When metrics are left over or hidden, keep the bottom row free for the
+  // notice that says so, as long as that costs no cell and no cell gets too
+  // short.
+  const bool notice = n > cols * rows || !m.choices.metrics.hiddenNow.empty();
+  if (notice && cellH > minH && area.h > 1) {
     const int effH = area.h - 1;
     const int wantRows = ceilDiv(n, cols);
     int r2 = wantRows;
     int c2 = effH / wantRows;
-    if (c2 < MinChartHeight) {
-      r2 = std::max(1, effH / MinChartHeight);
+    if (c2 < minH) {
+      r2 = std::max(1, effH / minH);
       c2 = effH / r2;
     }
-    if (cols * r2 >= cols * rows && c2 >= MinChartHeight) {
+    if (cols * r2 >= cols * rows && c2 >= minH) {
       rows = r2;
       cellH = c2;
     }

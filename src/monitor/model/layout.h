@@ -53,7 +53,8 @@ layout computeLayout(const Model& m);
 // The least height of the chart shown alone before its table gives up rows.
 inline constexpr int zoomChartMinH = 8;
 
-// The chart cells of an area, filled row by row in metric order. When not
+// The chart cells of an area, filled row by row in metric order, each at
+// least as tall as the chart height asks while the area allows. When not
 // every metric fits, the grid's rows scroll from Model::scroll.charts by the
 // least amount that gives the focused chart (chartFocus) a cell.
 std::vector<chartRect> chartRects(const Model& m, rect area, int cols);

@@ -51,7 +51,13 @@ struct notifyCommandMsg {
   bool Failed = false;
 };
 
-using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg>;
+// A save of the settings ended; Note says how, for the status bar.
+struct settingsSavedMsg {
+  std::string Note;
+};
+
+using Msg =
+    tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg, settingsSavedMsg>;
 using Cmd = tui::Cmd<Msg>;
 
 }  // namespace orvik::monitor

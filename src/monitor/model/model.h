@@ -21,6 +21,7 @@
 #include "monitor/model/log_follow_state.h"
 #include "monitor/model/lower_search_state.h"
 #include "monitor/model/retention_stamps.h"
+#include "monitor/model/view_choices_state.h"
 #include "monitor/model/warning_log_state.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
@@ -79,6 +80,8 @@ struct Model {
   chartCrosshairs crosshair;
   // How charts show their series (chart_modes.h).
   ChartModes modes;
+  // Chart height, the lower pane, metric order, theme (preferences.h).
+  ViewChoices choices;
   enum focus focus = focus::focusJobs;
   bool showEvents = true;
   bool showLogs = false;

@@ -14,6 +14,7 @@
 #include "monitor/model/layout.h"
 #include "monitor/model/log_follow.h"
 #include "monitor/model/lower_search.h"
+#include "monitor/model/metric_choice.h"
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
 #include "monitor/model/warning_log.h"
@@ -112,7 +113,12 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
         } else if constexpr (std::is_same_v<T, tui::PasteMsg>) {
           if (m.search.open) return {pasteIntoSearch(std::move(m), v.text), Cmd{}};
           return {pasteIntoFilter(std::move(m), v.text), Cmd{}};
+        } else if constexpr (std::is_same_v<T, settingsSavedMsg>) {
+          m.choices.note = v.Note;
+          return {std::move(m), Cmd{}};
         } else if constexpr (std::is_same_v<T, tui::BackgroundColorMsg>) {
+          // A theme the user chose stands whatever the terminal says.
+          if (m.choices.theme != ThemeChoice::Auto) return {std::move(m), Cmd{}};
           if (v.unanswered) {
             // The colours are chosen to read on any background (view).
             if (m.background != BackgroundState::Known) m.background = BackgroundState::Unknown;
@@ -273,8 +279,9 @@ void rebuildMetrics(Model& m) {
   if (m.chartFocus >= 0 && m.chartFocus < static_cast<int>(m.metrics.size())) {
     focused = m.metrics[static_cast<std::size_t>(m.chartFocus)];
   }
-  const std::set<std::string> names = metricSet(m);
-  m.metrics.assign(names.begin(), names.end());
+  orderedMetrics ordered = orderMetrics(m.choices.metrics, metricSet(m));
+  m.metrics = std::move(ordered.shown);
+  m.choices.metrics.hiddenNow = std::move(ordered.hidden);
   // The focus stays with its metric when others sort in ahead of it.
   if (const auto it = std::find(m.metrics.begin(), m.metrics.end(), focused);
       !focused.empty() && it != m.metrics.end()) {

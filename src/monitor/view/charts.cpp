@@ -18,8 +18,8 @@
 #include "monitor/view/chart_title.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
+#include "monitor/view/more_metrics.h"
 #include "monitor/view/panel.h"
-#include "monitor/view/scroll_mark.h"
 #include "monitor/view/text.h"
 #include "tui/blocks.h"
 
@@ -56,7 +56,11 @@ std::string noMetricsPanel(const Model& m, const rect& area) {
   const std::string title = styledTitle("Plots", themeOf(m));
   if (area.w <= 1 || area.h <= 1) return "";
   if (area.w == 2 || area.h == 2) return panelBox(area, title, "", themeOf(m));
-  const std::string msg = tui::Style().Faint().Render("no metric events yet");
+  // Every metric hidden is not the same as none yet.
+  const std::size_t hidden = m.choices.metrics.hiddenNow.size();
+  const std::string msg = tui::Style().Faint().Render(
+      hidden == 0 ? "no metric events yet"
+                  : fmt::format("{} hidden metric{} · u shows", hidden, hidden == 1 ? "" : "s"));
   return panelBox(area, title, tui::Place(area.w - 2, area.h - 2, msg), themeOf(m));
 }
 
@@ -266,14 +270,7 @@ std::string renderCharts(const Model& m, const layout& l, int* lineWidth) {
   if (!alike) *lineWidth = -1;
 
   std::string grid = tui::JoinLines(rows);
-  if (l.charts.size() < m.metrics.size()) {
-    const int n = static_cast<int>(m.metrics.size());
-    const int above = l.charts.front().metric;
-    const int hidden = n - static_cast<int>(l.charts.size());
-    const char* noun = hidden == 1 ? "metric" : "metrics";
-    const std::string notice = above == 0
-                                   ? fmt::format("+{} more {}", hidden, noun)
-                                   : scrollMark(above, n - l.charts.back().metric - 1) + " " + noun;
+  if (std::string notice = moreMetricsNotice(m, l); !notice.empty()) {
     grid += '\n';
     grid += tui::Style().Faint().Render(notice);
     *lineWidth = -1;  // the notice is as wide as its words

@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "json/json.h"
 #include "monitor/model/latest_value.h"
+#include "monitor/model/metric_choice.h"
 #include "monitor/records/records.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
@@ -165,17 +166,18 @@ std::string renderMetrics(const Model& m, const rect& r) {
 
   const tui::Style bold = tui::Style().Bold();
   SeriesKey key{job.JobID, ""};
-  for (const std::string& name : m.metrics) {
-    if (lines.size() >= contentH) break;
+  // A metric hidden from the grid still has its value here.
+  forEveryMetric(m, [&](const std::string& name) {
+    if (lines.size() >= contentH) return;
     key.Metric = name;
     const std::optional<double> latest = newestValue(m, key, job.Live.get());
-    if (!latest) continue;
+    if (!latest) return;
     const double y = *latest;
     std::string row =
         padRight(fitText(name, metricNameW), metricNameW) + " " + bold.Render(valueText(y, theme));
     if (name == progressMetric) row += "  " + progressBar(y, std::max(r.w - 30, 0));
     lines.push_back(fillLine(row, innerW));
-  }
+  });
 
   if (!m.pinned.empty()) {
     if (lines.size() < contentH) lines.push_back(fillLine("", innerW));

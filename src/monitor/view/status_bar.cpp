@@ -89,6 +89,7 @@ std::string renderStatusBar(const Model& m, const layout& l) {
   if (m.malformed > 0) parts.push_back(fmt::format("malformed: {}", m.malformed));
   if (m.bell.on) parts.emplace_back("bell");
   if (m.follow.on && m.showLogs) parts.emplace_back(followLabel(m));
+  if (!m.choices.note.empty()) parts.push_back(m.choices.note);
   parts.push_back("refresh " + refreshAge(m.lastRefresh, nowOf(m)) + " ago");
   parts.emplace_back("q quit · ? help");
 

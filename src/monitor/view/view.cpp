@@ -112,7 +112,8 @@ std::string render(const Model& m) {
   if (l.body.y - (l.header.y + l.header.h) > 0) parts.emplace_back("");
   if (l.body.h > 0) parts.push_back(std::move(body));
   if (l.lower.y - (l.body.y + l.body.h) > 0) parts.emplace_back("");
-  parts.push_back(padToHeight(std::move(lowerPane), l.lower.h));
+  // A hidden lower pane has no rows at all.
+  if (l.lower.h > 0) parts.push_back(padToHeight(std::move(lowerPane), l.lower.h));
   parts.push_back(status);
 
   return tui::JoinLines(parts);

@@ -47,17 +47,21 @@ TEST(JobDiverged, OnlyTheNewestValueOfEachSeriesCounts) {
       {"nothing but NaN", {divNaN, divNaN}, {}, true},
       {"no series", {}, {}, false},
   };
-  for (const Case& c : cases) {
-    Model m =
-        modeltest::modelWith({modeltest::job("a", "running"), modeltest::job("b", "running")});
-    if (!c.loss.empty()) m.points[SeriesKey{"a", "loss"}] = valuesFrom(1, c.loss);
-    if (!c.acc.empty()) m.points[SeriesKey{"a", "acc"}] = valuesFrom(1, c.acc);
-    // Another job's NaN is not this job's.
-    m.points[SeriesKey{"b", "loss"}] = valuesFrom(1, {divNaN});
-    rebuildMetrics(m);
-    EXPECT_EQ(jobDiverged(m, "a"), c.want) << c.name;
-    EXPECT_TRUE(jobDiverged(m, "b")) << c.name;
-    EXPECT_FALSE(jobDiverged(m, "unknown")) << c.name;
+  // A metric hidden from the chart grid is watched all the same.
+  for (const bool hidden : {false, true}) {
+    for (const Case& c : cases) {
+      Model m =
+          modeltest::modelWith({modeltest::job("a", "running"), modeltest::job("b", "running")});
+      if (hidden) m.choices.metrics.hidden = {"acc", "loss"};
+      if (!c.loss.empty()) m.points[SeriesKey{"a", "loss"}] = valuesFrom(1, c.loss);
+      if (!c.acc.empty()) m.points[SeriesKey{"a", "acc"}] = valuesFrom(1, c.acc);
+      // Another job's NaN is not this job's.
+      m.points[SeriesKey{"b", "loss"}] = valuesFrom(1, {divNaN});
+      rebuildMetrics(m);
+      EXPECT_EQ(jobDiverged(m, "a"), c.want) << c.name << (hidden ? ", hidden" : "");
+      EXPECT_TRUE(jobDiverged(m, "b")) << c.name;
+      EXPECT_FALSE(jobDiverged(m, "unknown")) << c.name;
+    }
   }
 }
 

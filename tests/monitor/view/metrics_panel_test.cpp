@@ -93,6 +93,18 @@ TEST(MetricsPanel, FullDetailOfSelectedJob) {
   for (const std::string& line : plainLines(panel)) EXPECT_EQ(tui::Width(line), 40) << line;
 }
 
+// Hiding a chart hides none of the job's values: hidden metrics follow the
+// grid's in the panel.
+TEST(MetricsPanel, AHiddenMetricKeepsItsRow) {
+  Model m = detailed();
+  m.metrics = {"loss", "progress.percent", "samples"};
+  m.choices.metrics.hiddenNow = {"a_very_long_metric_name_indeed"};
+  const std::vector<std::string> rows = rowsOf(m, rect{0, 0, 40, 18});
+  ASSERT_GE(rows.size(), 12u);
+  EXPECT_EQ(rows[8], "loss                 0.5");
+  EXPECT_EQ(rows[11], "a_very_long_metric_n 3.142");
+}
+
 TEST(MetricsPanel, StyledNameAndValues) {
   const Model m = detailed();
   const std::string panel = renderMetrics(m, rect{0, 0, 40, 18});
