@@ -28,36 +28,37 @@ std::string Fleet::key(std::size_t home, std::string_view id) const {
   return homes_[home].Name + "/" + std::string(id);
 }
 
-std::optional<std::pair<std::size_t, std::string>> Fleet::split(std::string_view key) const {
+std::optional<std::pair<std::size_t, std::string_view>> Fleet::split(std::string_view key) const {
   if (!keyed_) {
     if (homes_.empty()) return std::nullopt;
-    return std::pair{std::size_t{0}, std::string(key)};
+    return std::pair{std::size_t{0}, key};
   }
   const auto slash = key.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view name = key.substr(0, slash);
   for (std::size_t i = 0; i < homes_.size(); ++i) {
-    if (homes_[i].Name == name) return std::pair{i, std::string(key.substr(slash + 1))};
+    if (homes_[i].Name == name) return std::pair{i, key.substr(slash + 1)};
   }
   return std::nullopt;
 }
 
-RefreshRequest Fleet::part(std::size_t home, const RefreshRequest& req) const {
-  RefreshRequest out;
+std::vector<RefreshRequest> Fleet::parts(const RefreshRequest& req) const {
+  // One sweep over the request: a fleet of many homes splits each key once.
+  std::vector<RefreshRequest> out(homes_.size());
   for (const std::string& t : req.Targets) {
-    auto s = split(t);
-    if (!s || s->first != home) continue;
+    const auto s = split(t);
+    if (!s) continue;
+    RefreshRequest& part = out[s->first];
     if (const auto it = req.LastSeq.find(t); it != req.LastSeq.end()) {
-      out.LastSeq[s->second] = it->second;
+      part.LastSeq.emplace(std::string(s->second), it->second);
     }
-    out.Targets.push_back(std::move(s->second));
+    part.Targets.emplace_back(s->second);
   }
   for (const JobSummary& j : req.KnownJobs) {
-    auto s = split(j.JobID);
-    if (!s || s->first != home) continue;
-    JobSummary known = j;
-    known.JobID = std::move(s->second);
-    out.KnownJobs.push_back(std::move(known));
+    const auto s = split(j.JobID);
+    if (!s) continue;
+    JobSummary& known = out[s->first].KnownJobs.emplace_back(j);
+    known.JobID = std::string(s->second);
   }
   return out;
 }
@@ -114,42 +115,43 @@ void Fleet::merge(std::size_t home, RefreshResult&& from, RefreshResult& into) {
 }
 
 RefreshResult Fleet::Refresh(Deadline deadline, const RefreshRequest& req) {
-  std::vector<RefreshResult> parts(homes_.size());
+  std::vector<RefreshRequest> subs = parts(req);
+  std::vector<RefreshResult> answers(homes_.size());
   // A remote home waits on its link; they all wait at once, while the local
   // homes are read one after the other.
   std::vector<std::future<RefreshResult>> waits(homes_.size());
   for (std::size_t i = 0; i < homes_.size(); ++i) {
     if (homes_[i].Local) continue;
-    waits[i] = std::async(std::launch::async, [this, i, deadline, sub = part(i, req)] {
+    waits[i] = std::async(std::launch::async, [this, i, deadline, sub = std::move(subs[i])] {
       return homes_[i].Data->Refresh(deadline, sub);
     });
   }
   for (std::size_t i = 0; i < homes_.size(); ++i) {
-    if (homes_[i].Local) parts[i] = homes_[i].Data->Refresh(deadline, part(i, req));
+    if (homes_[i].Local) answers[i] = homes_[i].Data->Refresh(deadline, subs[i]);
   }
   for (std::size_t i = 0; i < homes_.size(); ++i) {
-    if (waits[i].valid()) parts[i] = waits[i].get();
+    if (waits[i].valid()) answers[i] = waits[i].get();
   }
 
   RefreshResult res;
   res.JobsOK = false;
-  bool allStale = !parts.empty();
-  bool allFallback = !parts.empty();
+  bool allStale = !answers.empty();
+  bool allFallback = !answers.empty();
   bool allEmpty = true;
   std::string mode;
   bool sameMode = true;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    allStale = allStale && parts[i].Stale;
-    allFallback = allFallback && parts[i].Fallback;
-    allEmpty = allEmpty && parts[i].Empty;
-    if (i == 0) mode = parts[i].Mode;
-    sameMode = sameMode && parts[i].Mode == mode;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    allStale = allStale && answers[i].Stale;
+    allFallback = allFallback && answers[i].Fallback;
+    allEmpty = allEmpty && answers[i].Empty;
+    if (i == 0) mode = answers[i].Mode;
+    sameMode = sameMode && answers[i].Mode == mode;
     res.WarningsRead.jobList =
-        (i == 0 || res.WarningsRead.jobList) && parts[i].WarningsRead.jobList;
-    res.WarningsRead.remote = (i == 0 || res.WarningsRead.remote) && parts[i].WarningsRead.remote;
+        (i == 0 || res.WarningsRead.jobList) && answers[i].WarningsRead.jobList;
+    res.WarningsRead.remote = (i == 0 || res.WarningsRead.remote) && answers[i].WarningsRead.remote;
     res.WarningsRead.database =
-        (i == 0 || res.WarningsRead.database) && parts[i].WarningsRead.database;
-    merge(i, std::move(parts[i]), res);
+        (i == 0 || res.WarningsRead.database) && answers[i].WarningsRead.database;
+    merge(i, std::move(answers[i]), res);
   }
   res.Stale = allStale;
   res.Fallback = allFallback;

@@ -42,9 +42,10 @@ class Fleet final : public DataAccess {
 
  private:
   std::string key(std::size_t home, std::string_view id) const;
-  // The home a key belongs to and the id within it.
-  std::optional<std::pair<std::size_t, std::string>> split(std::string_view key) const;
-  RefreshRequest part(std::size_t home, const RefreshRequest& req) const;
+  // The home a key belongs to and the id within it (a part of key).
+  std::optional<std::pair<std::size_t, std::string_view>> split(std::string_view key) const;
+  // The request each home is asked, by home.
+  std::vector<RefreshRequest> parts(const RefreshRequest& req) const;
   void merge(std::size_t home, RefreshResult&& from, RefreshResult& into);
   // The home a marked log path names, and the path there.
   std::optional<std::pair<std::size_t, std::string>> logPath(std::string_view marked) const;
