@@ -60,10 +60,10 @@ void writeSparse(const std::string& path, std::int64_t size, const std::string& 
 }
 
 // The first bigTargets running, the rest finished, newest first in id order.
-std::vector<testing::JobRow> benchJobs(int n) {
+std::vector<testing::JobRow> benchJobs(int n, int running = bigTargets) {
   std::vector<testing::JobRow> jobs;
   for (int i = 0; i < n; ++i) {
-    testing::JobRow row = testing::MakeJob(jobID(i), i < bigTargets ? "running" : "completed");
+    testing::JobRow row = testing::MakeJob(jobID(i), i < running ? "running" : "completed");
     row.created_at = testing::FixtureTime(i);
     row.updated_at = testing::FixtureTime(100000 + i);
     row.started_at = testing::FixtureTime(i + 1);
@@ -139,9 +139,9 @@ namespace {
 
 // The jobs of BigHome, then `events` rows spread over `jobs` jobs in turn,
 // each with a small metric object, inside one transaction.
-void generateBySQL(testing::StateHome& h, int jobs, std::int64_t events) {
+void generateBySQL(testing::StateHome& h, int jobs, std::int64_t events, int running) {
   check(h.CreateJobsDB(testing::JournalMode::WAL), "create jobs.sqlite");
-  check(h.AddJobs(benchJobs(jobs)), "insert jobs");
+  check(h.AddJobs(benchJobs(jobs, running)), "insert jobs");
   const std::string sql =
       "PRAGMA synchronous = OFF; BEGIN; "
       "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < " +
@@ -156,7 +156,8 @@ void generateBySQL(testing::StateHome& h, int jobs, std::int64_t events) {
   check(h.ExecJobsDB(sql), "insert events");
 }
 
-Config generatedOnce(const std::string& name, int jobs, std::int64_t events) {
+Config generatedOnce(const std::string& name, int jobs, std::int64_t events,
+                     int running = bigTargets) {
   const std::string home = DataDir() + "/" + name;
   testing::StateHome h(home);
   if (isComplete(home)) return h.config();
@@ -165,7 +166,7 @@ Config generatedOnce(const std::string& name, int jobs, std::int64_t events) {
   std::error_code ec;
   fs::remove_all(home, ec);
   fs::create_directories(home, ec);
-  generateBySQL(h, jobs, events);
+  generateBySQL(h, jobs, events, running);
   markComplete(home);
   return h.config();
 }
@@ -222,6 +223,16 @@ Status AppendEvents(const std::string& dbPath, int perSecond) {
   } catch (const std::exception& e) {
     return Error(e.what());
   }
+}
+
+Config FleetPartHome(int index) {
+  return generatedOnce("home-fleet-part-" + std::to_string(index) + "-v1", fleetPartJobs,
+                       fleetPartJobs * fleetEventsPerJob, 1);
+}
+
+Config FleetWholeHome() {
+  return generatedOnce("home-fleet-whole-v1", fleetPartJobs * fleetParts,
+                       std::int64_t{fleetPartJobs} * fleetParts * fleetEventsPerJob, fleetParts);
 }
 
 Config LongHistoryHome(std::int64_t events) {

@@ -45,6 +45,16 @@ Status CopyHugeHome(const std::string& home);
 // does, until the process is stopped; returns only on failure.
 Status AppendEvents(const std::string& dbPath, int perSecond);
 
+// A fleet of homes the size of the demo's, and one home holding as much as
+// all of them: fleetParts homes of fleetPartJobs jobs each (one running),
+// every job with fleetEventsPerJob events; the whole home has their jobs
+// (fleetParts running) and events.
+inline constexpr int fleetParts = 16;
+inline constexpr int fleetPartJobs = 6;
+inline constexpr std::int64_t fleetEventsPerJob = 2000;
+Config FleetPartHome(int index);
+Config FleetWholeHome();
+
 // A home with one running job, "job-000", that holds `events` metric events:
 // how fast a long history is caught up.
 Config LongHistoryHome(std::int64_t events);

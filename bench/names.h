@@ -22,6 +22,8 @@ inline constexpr const char* oneLineFrame = "tui/encode_one_changed_line";
 inline constexpr const char* followGrowingLog = "follow/pass_following_10MBps_log_vs_idle";
 inline constexpr const char* searchFrame = "view/frame_search_10000_log_lines_vs_200_points";
 inline constexpr const char* manyRunningJobs = "refresh/tick_100_running_jobs_vs_1";
+inline constexpr const char* fleetPass = "fleet/steady_pass_16_homes_vs_one_home";
+inline constexpr const char* fleetIdleBytes = "fleet/idle_refresh_protocol_bytes";
 inline constexpr const char* bytesPerPanel = "tui/bytes_per_refresh_by_panel";
 
 }  // namespace orvik::bench::names

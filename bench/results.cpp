@@ -168,6 +168,12 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   // The frame budget: at most 3 × the 200-point frame.
   out.push_back(atMost("frame searching 10 000 log lines ÷ 200-point frame",
                        counter(r, searchFrame, "ratio"), "×", 3));
+  out.push_back(atMost("steady pass, 16 homes ÷ one home of all their jobs",
+                       counter(r, fleetPass, "ratio"), "×", 2));
+  out.push_back(atMost("idle refresh over the serving protocol, request",
+                       counter(r, fleetIdleBytes, "request_bytes"), "B", 200));
+  out.push_back(atMost("idle refresh over the serving protocol, reply",
+                       counter(r, fleetIdleBytes, "reply_bytes"), "B", 200));
   out.push_back(atMost("mirror tail read, 1 GB ÷ 1 MB", counter(r, mirrorTail, "ratio"), "×", 1.2));
   out.push_back(atMost("log tail read, 1 GB ÷ 1 MB", counter(r, logTail, "ratio"), "×", 1.2));
   out.push_back(

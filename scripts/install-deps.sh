@@ -11,7 +11,7 @@ packages=(
   libsimdjson-dev libutf8proc-dev libfmt-dev libncurses-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  tmux strace
+  tmux strace openssh-server openssh-client
   dpkg-dev file groff-base man-db lintian
   # Benchmarks only: bench/demo_vs_htop.sh measures the monitor beside it.
   htop

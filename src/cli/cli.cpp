@@ -1,7 +1,10 @@
 #include "cli/cli.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/quote.h"
 #include "config/config.h"
@@ -30,6 +33,31 @@ Result<std::string> versionJSON() {
   return out;
 }
 
+// Where ssh is and what to run on the other side; each may be set for a
+// run (a test's own ssh configuration, a program outside the remote PATH).
+monitor::SshSettings sshSettings() {
+  monitor::SshSettings s;
+  if (const char* ssh = std::getenv("ORVIK_SSH"); ssh && *ssh) s.Program = ssh;
+  if (const char* remote = std::getenv("ORVIK_REMOTE_ORVIK"); remote && *remote) {
+    s.RemoteProgram = remote;
+  }
+  return s;
+}
+
+// The values of `--home X` and `--home=X`; every other argument is ignored.
+std::vector<std::string> homeArgs(int argc, char** argv) {
+  std::vector<std::string> out;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--home" && i + 1 < argc) {
+      out.emplace_back(argv[++i]);
+    } else if (a.starts_with("--home=")) {
+      out.emplace_back(a.substr(7));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -53,12 +81,29 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (arg1 == "monitor") {
+    const std::vector<std::string> given = homeArgs(argc, argv);
     auto home = CanonicalHome();
-    if (!home.ok()) {
-      writeAll(stderr, home.error().message() + "\n");
-      return 1;
+    if (given.empty()) {
+      if (!home.ok()) {
+        writeAll(stderr, home.error().message() + "\n");
+        return 1;
+      }
+      return runMonitor(*home);
     }
-    return runMonitor(*home);
+    const Result<std::string> cwd = Environment::Process().cwd();
+    std::vector<monitor::HomeSpec> specs;
+    for (const std::string& g : given) {
+      auto spec = monitor::ParseHomeSpec(g, cwd.ok() ? *cwd : "/");
+      if (!spec) {
+        writeAll(stderr, "orvik monitor: " + spec.error().message() + "\n");
+        return 2;
+      }
+      specs.push_back(std::move(*spec));
+    }
+    return runMonitorHomes(specs, home.ok() ? *home : "", sshSettings());
+  }
+  if (arg1 == "serve-home") {
+    return runServeHome(std::vector<std::string>(argv + 2, argv + argc), sshSettings());
   }
   writeAll(stderr, "orvik: unknown subcommand " + QuoteText(arg1) + "\n");
   writeAll(stderr, usageB);

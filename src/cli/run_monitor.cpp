@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,19 +22,19 @@ namespace orvik::cli {
 
 namespace {
 
-// Closes the run's Querier however runMonitor returns; the program loop has
+// Closes the run's reads however the run returns; the program loop has
 // given the terminal back by then.
 class CloseOnExit {
  public:
-  explicit CloseOnExit(std::shared_ptr<monitor::Querier> q) : q_(std::move(q)) {}
+  explicit CloseOnExit(std::function<void()> close) : close_(std::move(close)) {}
   ~CloseOnExit() {
-    if (q_) q_->Close();
+    if (close_) close_();
   }
   CloseOnExit(const CloseOnExit&) = delete;
   CloseOnExit& operator=(const CloseOnExit&) = delete;
 
  private:
-  std::shared_ptr<monitor::Querier> q_;
+  std::function<void()> close_;
 };
 
 // The preferences of the settings file, each problem with it told on
@@ -52,17 +53,11 @@ Preferences loadPreferences(std::string* path) {
   return loaded.prefs;
 }
 
-}  // namespace
-
-int runMonitor(const std::string& home) {
-  const Config cfg = DefaultConfig(home);
-  std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
-  CloseOnExit closer(q);
-
+int run(const Config& cfg, std::shared_ptr<monitor::DataAccess> data) {
   std::string settingsPath;
   const Preferences prefs = loadPreferences(&settingsPath);
 
-  monitor::Model model = monitor::New(cfg, q);
+  monitor::Model model = monitor::New(cfg, std::move(data));
   monitor::applyPreferences(model, prefs);
   if (!settingsPath.empty()) {
     model.choices.store = std::make_shared<FileSettingsStore>(settingsPath, cfg.Home);
@@ -87,6 +82,22 @@ int runMonitor(const std::string& home) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int runMonitor(const std::string& home) {
+  const Config cfg = DefaultConfig(home);
+  std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
+  CloseOnExit closer([q] { q->Close(); });
+  return run(cfg, q);
+}
+
+int runMonitorHomes(const std::vector<monitor::HomeSpec>& homes, const std::string& fallbackHome,
+                    const monitor::SshSettings& ssh) {
+  monitor::OpenedHomes opened = monitor::OpenHomes(homes, fallbackHome, ssh);
+  CloseOnExit closer(opened.Close);
+  return run(opened.Settings, opened.Data);
 }
 
 }  // namespace orvik::cli

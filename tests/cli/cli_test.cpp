@@ -72,6 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     unknown + "\"caf\xc3\xa9 \xe7\x95\x8c\"\n" + usageB,
                     2},
+        // A home ssh could take for one of its options is refused before
+        // anything starts.
+        CommandCase{"HomeLikeAnSshOption",
+                    {"monitor", "--home", "-oProxyCommand=sh:/p"},
+                    "",
+                    "orvik monitor: --home \"-oProxyCommand=sh:/p\": not a host name ssh can be "
+                    "given\n",
+                    2},
+        CommandCase{"HomeUserLikeAnOption",
+                    {"monitor", "--home=-lroot@gpu1:/p"},
+                    "",
+                    "orvik monitor: --home \"-lroot@gpu1:/p\": not a host name ssh can be given\n",
+                    2},
+        CommandCase{"HomeEmpty",
+                    {"monitor", "extra", "--home="},
+                    "",
+                    "orvik monitor: --home needs a directory or [user@]host:/path\n",
+                    2},
         CommandCase{"NonPrintableUnicode",
                     {"a\xc2\xa0"
                      "b\xe2\x80\x8b"},

@@ -35,8 +35,11 @@ auto withDB(const std::string& path, F&& fn) -> decltype(fn(std::declval<SQLite:
 
 }  // namespace
 
-std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows,
-                                          const MonitorLaunch& launch) {
+namespace {
+
+std::string monitorCommand(const std::string& home, const MonitorLaunch& launch,
+                           const std::vector<std::string>& args,
+                           const std::vector<std::pair<std::string, std::string>>& env) {
   std::string command;
   if (!launch.workDir.empty()) command += "cd " + ShellQuote(launch.workDir) + " || exit 1; ";
   command += "ORVIK_HOME=" + ShellQuote(home) + " TERM=xterm-256color ";
@@ -45,11 +48,25 @@ std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int
     const auto eq = e.find('=');
     command += e.substr(0, eq) + "=" + ShellQuote(e.substr(eq + 1)) + " ";
   }
+  for (const auto& [name, value] : env) command += name + "=" + ShellQuote(value) + " ";
   for (const auto& w : launch.wrapper) command += ShellQuote(w) + " ";
   command += ShellQuote(orvik::testing::BuiltProgram("orvik")) + " monitor";
+  for (const std::string& a : args) command += " " + ShellQuote(a);
   if (!launch.stderrPath.empty()) command += " 2>" + ShellQuote(launch.stderrPath);
-  command += "; echo " + std::string(kExitMarker) + "$?; stty -a; exec sleep 3600";
-  return TmuxSession::Start(command, cols, rows);
+  return command + "; echo " + kExitMarker + "$?; stty -a; exec sleep 3600";
+}
+
+}  // namespace
+
+std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows,
+                                          const MonitorLaunch& launch) {
+  return TmuxSession::Start(monitorCommand(home, launch, {}, {}), cols, rows);
+}
+
+std::unique_ptr<TmuxSession> StartMonitorWith(
+    const std::string& home, int cols, int rows, const std::vector<std::string>& args,
+    const std::vector<std::pair<std::string, std::string>>& env) {
+  return TmuxSession::Start(monitorCommand(home, MonitorLaunch{}, args, env), cols, rows);
 }
 
 std::optional<int> MonitorPid(TmuxSession& tm) {

@@ -38,6 +38,10 @@ struct MonitorLaunch {
 // `orvik monitor` on the state home in a cols × rows window.
 std::unique_ptr<TmuxSession> StartMonitor(const std::string& home, int cols, int rows,
                                           const MonitorLaunch& launch = {});
+// The same with arguments after `monitor` and variables set for it.
+std::unique_ptr<TmuxSession> StartMonitorWith(
+    const std::string& home, int cols, int rows, const std::vector<std::string>& args,
+    const std::vector<std::pair<std::string, std::string>>& env);
 // The pid of the monitor the window runs; fails the test when there is none.
 std::optional<int> MonitorPid(TmuxSession& tm);
 

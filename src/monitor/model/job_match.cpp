@@ -25,6 +25,9 @@ bool termMatches(const JobSummary& job, const MatchTerm& t) {
       return contains(job.Status, t.text);
     case MatchTerm::Field::tag:
       return anyTag(job, t.text);
+    case MatchTerm::Field::home:
+      // The whole name: "home:gpu1" is not also gpu10.
+      return foldCase(job.Home) == t.text;
     case MatchTerm::Field::any:
       break;
   }
@@ -72,6 +75,9 @@ std::vector<MatchTerm> parseFilter(std::string_view query) {
     } else if (word.starts_with("tag:")) {
       t.field = MatchTerm::Field::tag;
       word.erase(0, 4);
+    } else if (word.starts_with("home:")) {
+      t.field = MatchTerm::Field::home;
+      word.erase(0, 5);
     }
     if (word.empty()) continue;
     t.text = std::move(word);

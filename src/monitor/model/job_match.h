@@ -13,13 +13,14 @@ namespace orvik::monitor {
 // One word of the filter text: a field it is restricted to and the
 // case-folded text it must contain.
 struct MatchTerm {
-  enum class Field { any, status, tag };
+  enum class Field { any, status, tag, home };
   Field field = Field::any;
   std::string text;
 };
 
 // Splits the filter text at spaces into terms. "status:x" and "tag:x"
-// restrict a term to the status or the tags (the prefix in any case); any
+// restrict a term to the status or the tags (the prefix in any case),
+// "home:x" to the jobs of the home named x, the whole name; any
 // other word, one with another prefix included, is searched in every field.
 // Empty words vanish, and so does a prefix with nothing after it.
 std::vector<MatchTerm> parseFilter(std::string_view query);

@@ -64,6 +64,9 @@ struct Model {
   // Live remote shadows of the last job load that are not in jobs (-1: not
   // counted).
   std::int64_t remoteLeftOut = 0;
+  // The homes watched when there are several (or one over ssh), in the
+  // order given, with why each is not live; empty with one local home.
+  std::vector<HomeStatus> homes;
   // Each series with its digest, kept by applyRefresh as the series grows.
   StoredSeriesMap points;
   EventMap events;

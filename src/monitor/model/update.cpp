@@ -173,6 +173,7 @@ std::pair<Model, Cmd> applyRefresh(Model m, RefreshResult&& res) {
     setJobs(m, std::move(res.Jobs));
     m.remoteLeftOut = res.RemoteLeftOut;
   }
+  if (!res.Homes.empty()) m.homes = std::move(res.Homes);
 
   const EventHold hold = heldEvents(
       m, res.Events, static_cast<std::size_t>(std::max<std::int64_t>(0, m.cfg.EventLimit)));

@@ -57,6 +57,9 @@ struct JobSummary {
   // database (once more as one stops, which the model then keeps), empty
   // otherwise.
   LiveRef Live;
+  // The short name of the job's home when the dashboard watches several;
+  // empty with one.
+  std::string Home;
 
   friend bool operator==(const JobSummary&, const JobSummary&) = default;
 };
@@ -137,6 +140,14 @@ struct RefreshRequest {
   std::vector<JobSummary> KnownJobs;
 };
 
+// One home of several watched at once, and why it is not live (stale,
+// unreachable, ...); Problem is empty while it is.
+struct HomeStatus {
+  std::string Name;
+  std::string Problem;
+  friend bool operator==(const HomeStatus&, const HomeStatus&) = default;
+};
+
 // What one refresh pass returns. Empty maps stand for absent ones.
 struct RefreshResult {
   std::vector<JobSummary> Jobs;
@@ -164,6 +175,8 @@ struct RefreshResult {
   // Live remote shadows beyond the ones in Jobs, which were not read; -1
   // when there may be some but they could not be counted.
   std::int64_t RemoteLeftOut = 0;
+  // Every home in the order given, when there are several; empty with one.
+  std::vector<HomeStatus> Homes;
 };
 
 // One occurrence of a warning in the pass.

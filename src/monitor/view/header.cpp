@@ -13,6 +13,7 @@
 #include "monitor/view/progress.h"
 #include "monitor/view/stall_marks.h"
 #include "monitor/view/status_bar.h"
+#include "monitor/view/text.h"
 #include "tui/blocks.h"
 #include "tui/style.h"
 
@@ -177,6 +178,11 @@ std::string renderSummaryHeader(const Model& m, const rect& r) {
   std::vector<std::string> meta = {faint.Render("mode " + m.mode),
                                    faint.Render("refresh " + refreshAge(m.lastRefresh, nowOf(m)))};
   if (m.staleSince) meta.push_back(fg(colour.cancelled).Render("stale"));
+  // Each home that is not live, with why; the text came from its pass or
+  // its link, the far side's words included.
+  for (const HomeStatus& h : m.homes) {
+    if (!h.Problem.empty()) meta.push_back(fg(colour.cancelled).Render(safeText(h.Problem)));
+  }
   if (m.malformed > 0)
     meta.push_back(fg(colour.failed).Render(fmt::format("malformed {}", m.malformed)));
   if (m.warnings > 0) meta.push_back(fg(colour.other).Render(fmt::format("warn {}", m.warnings)));

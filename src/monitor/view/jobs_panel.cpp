@@ -39,6 +39,15 @@ std::string factsLine(const JobSummary& j) {
   return facts;
 }
 
+// The home column's width: the widest short name, when several homes are
+// watched; 0 (no column) otherwise.
+int homeWidth(const Model& m) {
+  if (m.homes.size() < 2) return 0;
+  int w = 0;
+  for (const HomeStatus& h : m.homes) w = std::max(w, tui::Width(safeText(h.Name)));
+  return w;
+}
+
 }  // namespace
 
 std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
@@ -49,6 +58,7 @@ std::vector<std::string> jobBlock(const Model& m, int i, int innerW) {
   prefix += statusIcon(j.Status);
   prefix += m.pinned.count(j.JobID) > 0 ? "P" : " ";
   prefix += " ";
+  if (const int hw = homeWidth(m); hw > 0) prefix += fillLine(fitText(j.Home, hw), hw) + " ";
 
   std::string status = safeText(j.Status);
   if (tui::Width(status) > innerW - 2) status = truncate(status, innerW - 2);

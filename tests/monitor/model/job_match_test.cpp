@@ -14,6 +14,7 @@ JobSummary trainJob() {
   j.Name = "  Train ResNet Größe ";
   j.Status = "failed";
   j.Tags = {"gpu", "Nightly"};
+  j.Home = "gpu1";
   return j;
 }
 
@@ -45,6 +46,12 @@ TEST(JobMatch, Table) {
       {"name:train", false},  // an unknown prefix is part of the word
       {"  train   failed  ", true},
       {"job-7f3b", false},
+      {"home:gpu1", true},  // the home's whole short name
+      {"home:GPU1", true},
+      {"home:gpu", false},  // a part of it is not gpu1's
+      {"home:gpu10", false},
+      {"home:gpu1 status:failed", true},
+      {"gpu1", false},  // only "home:" looks at the home
   };
   const JobSummary j = trainJob();
   for (const Case& c : cases) {
