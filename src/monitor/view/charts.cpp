@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "monitor/series/downsample.h"
 #include "monitor/series/kept_digest.h"
 #include "monitor/view/axis_labels.h"
+#include "monitor/view/chart_history.h"
 #include "monitor/view/chart_title.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
@@ -30,6 +32,8 @@ namespace {
 // Below this span of y values the range is widened around the middle, so a
 // flat-but-noisy line does not fill the whole height with rounding noise.
 constexpr double minYSpan = 1e-9;
+
+constexpr double largestX = std::numeric_limits<double>::max();
 
 // Markers stand out against every slot colour on either background.
 tui::Style markerStyle(Theme theme) {
@@ -202,7 +206,9 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
   for (const seriesPts& s : dom.series) {
     if (s.transformed == nullptr || s.transformed->raw.empty()) continue;
     const StoredSeries& raw = s.transformed->raw;
-    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed, {}, {}};
+    seriesPts f;
+    f.dj = s.dj;
+    f.transformed = s.transformed;
     const std::shared_ptr<const KeptDigest>& kept = raw.Digest();
     if (kept != nullptr && kept->Digested() && minX <= kept->Digest().minX &&
         kept->Digest().maxX <= maxX) {
@@ -388,7 +394,11 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
 
   if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
-      if (const Point* p = nearestIn(s, ch->second)) {
+      const Point* p = nearestIn(s, ch->second);
+      if (const HistoryBucket* b = bucketAt(s, ch->second, p)) {
+        const auto [x, y] = bucketMark(*b, ch->second);
+        canvas.DrawRune(x, y, "✕", markerStyle(themeOf(m)));
+      } else if (p != nullptr) {
         canvas.DrawRune(p->X, p->Y, "✕", markerStyle(themeOf(m)));
       }
     }
@@ -456,7 +466,9 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   yRange range;
   for (const drawJob& dj : draw) {
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed), {}, {}};
+    seriesPts s;
+    s.dj = dj;
+    s.transformed = std::move(ref.transformed);
     if (ref.shown != nullptr && !ref.shown->empty()) {
       const std::vector<Point>& points = ref.shown->Points();
       // The digest applyRefresh kept; a series assembled by hand has none
@@ -479,6 +491,15 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
           if (keepVisible(s, p)) range.add(p.Y);
         }
       }
+      // The thinned past, under no mode: the window spans it too.
+      if (s.transformed == nullptr && !ref.shown->History().empty()) {
+        const SeriesHistory& past = ref.shown->History();
+        if (const auto xs = past.XSpan()) widen(xs->first, xs->second);
+        double lo = 0;
+        double hi = 0;
+        if (keepVisibleBuckets(s, past, -largestX, largestX, lo, hi)) range.merge(lo, hi);
+        s.joinsKept = true;
+      }
     }
     out.domain.series.push_back(std::move(s));
   }
@@ -496,11 +517,19 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
   yRange range;
   for (const drawJob& dj : draw) {
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, ref.transformed, {}, {}};
+    seriesPts s;
+    s.dj = dj;
+    s.transformed = ref.transformed;
     if (ref.shown != nullptr) {
       s.pts.reserve(ref.shown->size());
       for (const Point& p : *ref.shown) {
         if (minX <= p.X && p.X <= maxX && keepVisible(s, p)) range.add(p.Y);
+      }
+      if (ref.transformed == nullptr && !ref.shown->History().empty()) {
+        double lo = 0;
+        double hi = 0;
+        if (keepVisibleBuckets(s, ref.shown->History(), minX, maxX, lo, hi)) range.merge(lo, hi);
+        s.joinsKept = !s.pts.empty() && s.pts.front() == &ref.shown->front();
       }
     }
     out.series.push_back(std::move(s));
@@ -541,9 +570,10 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
 void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double /*minX*/,
                       double /*maxX*/) {
   const std::size_t n = s.size();
-  if (n == 0) return;
+  if (n == 0 && s.buckets.empty()) return;
   const bool selected = s.dj.job->JobID == m.selectedJobID();
   const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
+  drawHistory(m, c, s, style);
   const int graphW = c.GraphWidth();
   const std::vector<std::size_t> starts = startsOf(m, s);
   std::vector<const Point*> seg;
