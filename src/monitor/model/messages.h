@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "monitor/records/log_stream.h"
 #include "monitor/records/records.h"
+#include "monitor/records/series_detail.h"
 #include "tui/command.h"
 #include "tui/message.h"
 
@@ -51,7 +52,12 @@ struct notifyCommandMsg {
   bool Failed = false;
 };
 
-using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg>;
+// A stretch of a series read again for a zoomed chart.
+struct detailMsg {
+  SeriesDetail Detail;
+};
+
+using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg, detailMsg>;
 using Cmd = tui::Cmd<Msg>;
 
 }  // namespace orvik::monitor

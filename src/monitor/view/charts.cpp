@@ -13,6 +13,7 @@
 #include "monitor/model/chart_window.h"
 #include "monitor/model/job_filter.h"
 #include "monitor/model/palette.h"
+#include "monitor/model/zoom_detail.h"
 #include "monitor/series/downsample.h"
 #include "monitor/series/kept_digest.h"
 #include "monitor/view/axis_labels.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr double minYSpan = 1e-9;
 
 constexpr double largestX = std::numeric_limits<double>::max();
+
+constexpr const char* fallbackThinnedNote = "thinned: the mirrors hold only the newest events";
 
 // Markers stand out against every slot colour on either background.
 tui::Style markerStyle(Theme theme) {
@@ -404,6 +407,15 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
     }
   }
 
+  // A zoom over the thinned past in fallback mode cannot read it again: the
+  // mirrors hold only their tail, so the chart says that what it shows there
+  // is thinned.
+  if (m.mode == "fallback" && m.views.contains(metric) &&
+      std::any_of(dom.series.begin(), dom.series.end(),
+                  [](const seriesPts& s) { return !s.buckets.empty(); })) {
+    const std::string note = std::string(footer.empty() ? "" : " · ") + fallbackThinnedNote;
+    return panelBox(cr, title, canvas.View(), std::string(footer) + note);
+  }
   return panelBox(cr, title, canvas.View(), footer);
 }
 
@@ -522,10 +534,21 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
     s.transformed = ref.transformed;
     if (ref.shown != nullptr) {
       s.pts.reserve(ref.shown->size());
+      // The thinned past in view: its points read again when the model
+      // holds them for this window, else its buckets.
+      const SeriesDetail* detail = nullptr;
+      if (ref.transformed == nullptr && !ref.shown->History().empty()) {
+        detail = heldDetail(m, SeriesKey{dj.job->JobID, metric}, minX, maxX);
+        if (detail != nullptr) {
+          for (const Point& p : detail->Points) {
+            if (keepVisible(s, p)) range.add(p.Y);
+          }
+        }
+      }
       for (const Point& p : *ref.shown) {
         if (minX <= p.X && p.X <= maxX && keepVisible(s, p)) range.add(p.Y);
       }
-      if (ref.transformed == nullptr && !ref.shown->History().empty()) {
+      if (ref.transformed == nullptr && detail == nullptr && !ref.shown->History().empty()) {
         double lo = 0;
         double hi = 0;
         if (keepVisibleBuckets(s, ref.shown->History(), minX, maxX, lo, hi)) range.merge(lo, hi);

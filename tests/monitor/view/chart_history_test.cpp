@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,51 @@ TEST(ChartHistory, AWindowOnTheThinnedPartShowsItsBuckets) {
   // No kept point is in view: the latest is the last bucket in view, and the
   // extremes and count are those of the buckets in view.
   EXPECT_EQ(tableRow(m), " ●run-a  bucket 1024–2047: 0.5335…0.5898  0.001 at 1000  10 at 0  2048");
+}
+
+TEST(ChartHistory, PointsReadAgainForTheWindowReplaceItsBuckets) {
+  Model m = longRun();
+  m.views["loss"] = {900, 1100};
+  auto detail = std::make_shared<SeriesDetail>();
+  detail->Req = DetailRequest{SeriesKey{"run-a", "loss"}, 1, 2048, 900, 1100, 100000};
+  detail->Complete = true;
+  for (std::int64_t i = 900; i <= 1100; ++i) {
+    detail->Points.push_back(
+        MakePoint("e", i + 1, static_cast<double>(i), i == 1000 ? 0.001 : 0.6 - 1e-4 * (i - 900)));
+  }
+  m.detail.held[detail->Req.Key] = detail;
+  const chartPlan p = planChart(m, charttest::cell(0, 0, 120, 30), AssignSlots({"run-a"}));
+  ASSERT_EQ(p.dom.series.size(), 1u);
+  EXPECT_TRUE(p.dom.series[0].buckets.empty());
+  EXPECT_EQ(p.dom.series[0].size(), 201u);
+  EXPECT_EQ(p.dom.minY, 0.001);
+  EXPECT_EQ(tableRow(m), " ●run-a  0.58    0.001 at 1000  0.6 at 900  201");
+
+  // Read for another window, it stands for nothing here.
+  m.views["loss"] = {950, 1100};
+  EXPECT_FALSE(planChart(m, charttest::cell(0, 0, 120, 30), AssignSlots({"run-a"}))
+                   .dom.series[0]
+                   .buckets.empty());
+}
+
+TEST(ChartHistory, FallbackModeSaysTheZoomedPartIsThinned) {
+  const std::string note = "thinned: the mirrors hold only the newest events";
+  const auto shows = [&](const Model& m) {
+    for (const std::string& line : frametest::frame(m)) {
+      if (line.find(note) != std::string::npos) return true;
+    }
+    return false;
+  };
+  Model m = longRun();
+  m.mode = "fallback";
+  EXPECT_FALSE(shows(m)) << "not zoomed";
+  m.views["loss"] = {900, 1100};
+  EXPECT_TRUE(shows(m));
+  m.views["loss"] = {290000, 295000};
+  EXPECT_FALSE(shows(m)) << "only kept points in view";
+  m.mode = "sqlite";
+  m.views["loss"] = {900, 1100};
+  EXPECT_FALSE(shows(m));
 }
 
 // A series drawn from buckets of one point each looks exactly like the same
