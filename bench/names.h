@@ -23,5 +23,7 @@ inline constexpr const char* followGrowingLog = "follow/pass_following_10MBps_lo
 inline constexpr const char* searchFrame = "view/frame_search_10000_log_lines_vs_200_points";
 inline constexpr const char* manyRunningJobs = "refresh/tick_100_running_jobs_vs_1";
 inline constexpr const char* bytesPerPanel = "tui/bytes_per_refresh_by_panel";
+inline constexpr const char* thinnedFrame = "view/frame_10M_thinned_vs_20000_points";
+inline constexpr const char* historyMemory = "model/thinned_history_memory_10M_points";
 
 }  // namespace orvik::bench::names

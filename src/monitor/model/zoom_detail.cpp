@@ -72,8 +72,10 @@ std::vector<DetailRequest> wantedDetail(const Model& m) {
 }
 
 Cmd detailCmd(Model& m) {
-  std::erase_if(m.detail.held,
-                [&](const auto& entry) { return !stillShown(m, entry.second->Req); });
+  // A series dropped with its job takes what was read for it along.
+  std::erase_if(m.detail.held, [&](const auto& entry) {
+    return !stillShown(m, entry.second->Req) || !m.points.contains(entry.first);
+  });
   std::erase_if(m.detail.asked, [&](const DetailRequest& req) { return !stillShown(m, req); });
   if (m.views.empty() || m.data == nullptr || m.mode == "fallback") return Cmd{};
   std::vector<Cmd> reads;

@@ -57,10 +57,41 @@ bool keepVisibleBuckets(seriesPts& s, const SeriesHistory& history, double minX,
   return any;
 }
 
-void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, const tui::Style& style) {
+void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, double minX, double maxX,
+                 const tui::Style& style) {
   if (s.buckets.empty()) return;
   const double typical = typicalKeptStep(s);
   const auto gap = [&](double step) { return typical > 0 && step > m.cfg.GapFactor * typical; };
+
+  // More buckets than dot columns: the buckets of one line that share a
+  // column are drawn as one, so a frame draws at most four values a column
+  // whatever the run's length.
+  const int dots = std::max(c.GraphWidth(), 1) * 2;
+  const double span = maxX - minX;
+  std::vector<HistoryBucket> merged;
+  std::vector<const HistoryBucket*> drawn;
+  if (s.buckets.size() > static_cast<std::size_t>(dots) && span > 0) {
+    const auto column = [&](double x) {
+      return static_cast<long>(std::floor((x - minX) / span * dots));
+    };
+    merged.reserve(s.buckets.size());
+    for (const HistoryBucket* b : s.buckets) {
+      if (!merged.empty()) {
+        HistoryBucket& last = merged.back();
+        const bool joins = !b->breakBefore && !b->mixed && !last.mixed &&
+                           !gap(b->firstX - last.lastX) && !gap(b->widestStep) &&
+                           !gap(last.widestStep) && column(b->firstX) == column(last.lastX);
+        if (joins) {
+          mergeBucket(last, *b);
+          continue;
+        }
+      }
+      merged.push_back(*b);
+    }
+    for (const HistoryBucket& b : merged) drawn.push_back(&b);
+  }
+  const std::vector<const HistoryBucket*>& buckets = merged.empty() ? s.buckets : drawn;
+
   std::vector<std::pair<double, double>> path;
   const auto flush = [&] {
     if (!path.empty())
@@ -69,7 +100,7 @@ void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, const tu
     path.clear();
   };
   const HistoryBucket* prev = nullptr;
-  for (const HistoryBucket* b : s.buckets) {
+  for (const HistoryBucket* b : buckets) {
     // A bucket with a gap or a break inside cannot be one stretch of line:
     // its values stand alone, as dots.
     const bool broken = b->mixed || gap(b->widestStep);
@@ -78,9 +109,9 @@ void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, const tu
       flush();
     }
     if (broken) {
-      std::vector<std::pair<double, double>> dots;
-      envelope(*b, dots);
-      for (const auto& d : dots)
+      std::vector<std::pair<double, double>> dotted;
+      envelope(*b, dotted);
+      for (const auto& d : dotted)
         c.DrawPath(
             1, [&](std::size_t) { return d; }, style);
       prev = nullptr;

@@ -5,6 +5,7 @@
 // going back, a gap); and named by the crosshair as a bucket, never as a
 // point.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,9 @@ bool keepVisibleBuckets(seriesPts& s, const SeriesHistory& history, double minX,
                         double& lo, double& hi);
 
 // The buckets of s as one line per unbroken run, and on into the first kept
-// point when s.joinsKept.
-void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, const tui::Style& style);
+// point when s.joinsKept; the chart shows [minX, maxX].
+void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, double minX, double maxX,
+                 const tui::Style& style);
 
 // The visible bucket the crosshair at target names: the nearest one, when it
 // is nearer than the nearest visible point (kept may be null).

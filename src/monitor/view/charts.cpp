@@ -590,13 +590,13 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
   return tui::LineChart(w, h, minX, maxX, minY, maxY, std::move(opts));
 }
 
-void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double /*minX*/,
-                      double /*maxX*/) {
+void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
+                      double maxX) {
   const std::size_t n = s.size();
   if (n == 0 && s.buckets.empty()) return;
   const bool selected = s.dj.job->JobID == m.selectedJobID();
   const tui::Style style = tui::Style().Foreground(slotColor(s.dj.slot, m.dark)).Bold(selected);
-  drawHistory(m, c, s, style);
+  drawHistory(m, c, s, minX, maxX, style);
   const int graphW = c.GraphWidth();
   const std::vector<std::size_t> starts = startsOf(m, s);
   std::vector<const Point*> seg;

@@ -189,5 +189,28 @@ TEST(ChartHistory, BreaksHoldOnTheThinnedPart) {
   }
 }
 
+// Far more buckets than dot columns are drawn a column at a time, but never
+// joined across a stage change: the step down between the stages shows only
+// while the two stages are one line.
+TEST(ChartHistory, DenseBucketsStillBreakAtAStageChange) {
+  const auto chartOf = [](bool twoStages) {
+    Model m = charttest::modelOf({"run-a"});
+    m.metrics = {"loss"};
+    std::vector<Point> pts;
+    for (std::int64_t i = 0; i < 6000; ++i) {
+      const bool late = i >= 3000;
+      pts.push_back(MakePoint("e", i + 1, static_cast<double>(i), late ? 1.0 : 9.0, "",
+                              twoStages && late ? "train" : "warmup"));
+    }
+    StoredSeries& s = m.points[SeriesKey{"run-a", "loss"}];
+    s.Append(std::move(pts), 10, m.cfg.GapFactor);
+    EXPECT_GT(s.History().Buckets().size(), 200u);
+    return plain::plainLines(renderChart(m, charttest::cell(0, 0, 70, 12), AssignSlots({"run-a"})));
+  };
+  const std::vector<std::string> oneLine = chartOf(false);
+  const std::vector<std::string> broken = chartOf(true);
+  EXPECT_NE(oneLine, broken);
+}
+
 }  // namespace
 }  // namespace orvik::monitor
