@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "monitor/model/zoom_detail.h"
 #include "monitor/view/compact_fmt.h"
 
 namespace orvik::monitor {
@@ -55,6 +57,58 @@ bool keepVisibleBuckets(seriesPts& s, const SeriesHistory& history, double minX,
     any = true;
   }
   return any;
+}
+
+bool keepDetail(const Model& m, const chartSeriesRef& ref, seriesPts& s, const std::string& metric,
+                double minX, double maxX, const std::function<void(double, double)>& widen) {
+  if (ref.transformed != nullptr || ref.shown->History().empty()) return false;
+  const SeriesDetail* detail = heldDetail(m, SeriesKey{s.dj.job->JobID, metric}, minX, maxX);
+  if (detail == nullptr) return false;
+  for (const Point& p : detail->Points) {
+    if (keepVisible(s, p)) widen(p.Y, p.Y);
+  }
+  return true;
+}
+
+void keepPast(const chartSeriesRef& ref, seriesPts& s, double minX, double maxX,
+              const std::function<void(double, double)>& widen) {
+  if (ref.transformed != nullptr || ref.shown->History().empty()) return;
+  double lo = 0;
+  double hi = 0;
+  if (keepVisibleBuckets(s, ref.shown->History(), minX, maxX, lo, hi)) widen(lo, hi);
+  s.joinsKept = !s.pts.empty() && s.pts.front() == &ref.shown->front();
+}
+
+void keepWholePast(const StoredSeries& shown, seriesPts& s,
+                   const std::function<void(double, double)>& widenX,
+                   const std::function<void(double, double)>& widenY) {
+  const SeriesHistory& past = shown.History();
+  if (past.empty()) return;
+  if (const auto xs = past.XSpan()) widenX(xs->first, xs->second);
+  constexpr double largest = std::numeric_limits<double>::max();
+  double lo = 0;
+  double hi = 0;
+  if (keepVisibleBuckets(s, past, -largest, largest, lo, hi)) widenY(lo, hi);
+  s.joinsKept = true;
+}
+
+std::optional<std::pair<double, double>> crosshairMark(const seriesPts& s, double target) {
+  const Point* p = nearestIn(s, target);
+  if (const HistoryBucket* b = bucketAt(s, target, p)) return bucketMark(*b, target);
+  if (p != nullptr) return std::pair{p->X, p->Y};
+  return std::nullopt;
+}
+
+std::string thinnedFooter(const Model& m, const std::string& metric, const chartDomainResult& dom,
+                          std::string_view footer) {
+  // A zoom over the thinned past in fallback mode cannot read it again: the
+  // mirrors hold only their tail, so the chart says that what it shows
+  // there is thinned.
+  const bool thinned = std::any_of(dom.series.begin(), dom.series.end(),
+                                   [](const seriesPts& s) { return !s.buckets.empty(); });
+  if (m.mode != "fallback" || !m.views.contains(metric) || !thinned) return std::string(footer);
+  return std::string(footer) + (footer.empty() ? "" : " · ") +
+         "thinned: the mirrors hold only the newest events";
 }
 
 void drawHistory(const Model& m, tui::LineChart& c, const seriesPts& s, double minX, double maxX,

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "monitor/model/chart_modes.h"
 #include "monitor/model/model.h"
 #include "monitor/series/series_history.h"
 #include "monitor/view/charts.h"
@@ -21,6 +23,32 @@ namespace orvik::monitor {
 // widens lo/hi by their extremes; false when none does.
 bool keepVisibleBuckets(seriesPts& s, const SeriesHistory& history, double minX, double maxX,
                         double& lo, double& hi);
+
+// Before the kept points are filed: the points read again for the window,
+// when the model holds them for this series and window, widening the y range
+// by each. False when there are none and the buckets stand instead.
+bool keepDetail(const Model& m, const chartSeriesRef& ref, seriesPts& s, const std::string& metric,
+                double minX, double maxX, const std::function<void(double, double)>& widen);
+
+// After them: the buckets in view of a series under no mode, with whether
+// the line runs on into the first kept point.
+void keepPast(const chartSeriesRef& ref, seriesPts& s, double minX, double maxX,
+              const std::function<void(double, double)>& widen);
+
+// The whole thinned past of a stored series, for a chart that follows its
+// data: its x span widens the window, its extremes the y range.
+void keepWholePast(const StoredSeries& shown, seriesPts& s,
+                   const std::function<void(double, double)>& widenX,
+                   const std::function<void(double, double)>& widenY);
+
+// Where the crosshair at target marks s: on the bucket it names, else on
+// the nearest visible point; nullopt when there is neither.
+std::optional<std::pair<double, double>> crosshairMark(const seriesPts& s, double target);
+
+// The chart's footer, with a note when a stored window lies over a thinned
+// past that fallback mode cannot read again.
+std::string thinnedFooter(const Model& m, const std::string& metric, const chartDomainResult& dom,
+                          std::string_view footer);
 
 // The buckets of s as one line per unbroken run, and on into the first kept
 // point when s.joinsKept; the chart shows [minX, maxX].

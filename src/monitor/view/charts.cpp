@@ -6,14 +6,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <utility>
 
 #include "monitor/model/chart_window.h"
 #include "monitor/model/job_filter.h"
 #include "monitor/model/palette.h"
-#include "monitor/model/zoom_detail.h"
 #include "monitor/series/downsample.h"
 #include "monitor/series/kept_digest.h"
 #include "monitor/view/axis_labels.h"
@@ -33,10 +31,6 @@ namespace {
 // Below this span of y values the range is widened around the middle, so a
 // flat-but-noisy line does not fill the whole height with rounding noise.
 constexpr double minYSpan = 1e-9;
-
-constexpr double largestX = std::numeric_limits<double>::max();
-
-constexpr const char* fallbackThinnedNote = "thinned: the mirrors hold only the newest events";
 
 // Markers stand out against every slot colour on either background.
 tui::Style markerStyle(Theme theme) {
@@ -397,26 +391,13 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
 
   if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
-      const Point* p = nearestIn(s, ch->second);
-      if (const HistoryBucket* b = bucketAt(s, ch->second, p)) {
-        const auto [x, y] = bucketMark(*b, ch->second);
-        canvas.DrawRune(x, y, "✕", markerStyle(themeOf(m)));
-      } else if (p != nullptr) {
-        canvas.DrawRune(p->X, p->Y, "✕", markerStyle(themeOf(m)));
+      if (const auto at = crosshairMark(s, ch->second)) {
+        canvas.DrawRune(at->first, at->second, "✕", markerStyle(themeOf(m)));
       }
     }
   }
 
-  // A zoom over the thinned past in fallback mode cannot read it again: the
-  // mirrors hold only their tail, so the chart says that what it shows there
-  // is thinned.
-  if (m.mode == "fallback" && m.views.contains(metric) &&
-      std::any_of(dom.series.begin(), dom.series.end(),
-                  [](const seriesPts& s) { return !s.buckets.empty(); })) {
-    const std::string note = std::string(footer.empty() ? "" : " · ") + fallbackThinnedNote;
-    return panelBox(cr, title, canvas.View(), std::string(footer) + note);
-  }
-  return panelBox(cr, title, canvas.View(), footer);
+  return panelBox(cr, title, canvas.View(), thinnedFooter(m, metric, dom, footer));
 }
 
 chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots) {
@@ -504,14 +485,9 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
         }
       }
       // The thinned past, under no mode: the window spans it too.
-      if (s.transformed == nullptr && !ref.shown->History().empty()) {
-        const SeriesHistory& past = ref.shown->History();
-        if (const auto xs = past.XSpan()) widen(xs->first, xs->second);
-        double lo = 0;
-        double hi = 0;
-        if (keepVisibleBuckets(s, past, -largestX, largestX, lo, hi)) range.merge(lo, hi);
-        s.joinsKept = true;
-      }
+      if (s.transformed == nullptr)
+        keepWholePast(*ref.shown, s, widen,
+                      [&range](double lo, double hi) { range.merge(lo, hi); });
     }
     out.domain.series.push_back(std::move(s));
   }
@@ -534,26 +510,12 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
     s.transformed = ref.transformed;
     if (ref.shown != nullptr) {
       s.pts.reserve(ref.shown->size());
-      // The thinned past in view: its points read again when the model
-      // holds them for this window, else its buckets.
-      const SeriesDetail* detail = nullptr;
-      if (ref.transformed == nullptr && !ref.shown->History().empty()) {
-        detail = heldDetail(m, SeriesKey{dj.job->JobID, metric}, minX, maxX);
-        if (detail != nullptr) {
-          for (const Point& p : detail->Points) {
-            if (keepVisible(s, p)) range.add(p.Y);
-          }
-        }
-      }
+      const auto widen = [&range](double lo, double hi) { range.merge(lo, hi); };
+      const bool reread = keepDetail(m, ref, s, metric, minX, maxX, widen);
       for (const Point& p : *ref.shown) {
         if (minX <= p.X && p.X <= maxX && keepVisible(s, p)) range.add(p.Y);
       }
-      if (ref.transformed == nullptr && detail == nullptr && !ref.shown->History().empty()) {
-        double lo = 0;
-        double hi = 0;
-        if (keepVisibleBuckets(s, ref.shown->History(), minX, maxX, lo, hi)) range.merge(lo, hi);
-        s.joinsKept = !s.pts.empty() && s.pts.front() == &ref.shown->front();
-      }
+      if (!reread) keepPast(ref, s, minX, maxX, widen);
     }
     out.series.push_back(std::move(s));
   }
