@@ -25,5 +25,7 @@ inline constexpr const char* manyRunningJobs = "refresh/tick_100_running_jobs_vs
 inline constexpr const char* fleetPass = "fleet/steady_pass_16_homes_vs_one_home";
 inline constexpr const char* fleetIdleBytes = "fleet/idle_refresh_protocol_bytes";
 inline constexpr const char* bytesPerPanel = "tui/bytes_per_refresh_by_panel";
+inline constexpr const char* thinnedFrame = "view/frame_10M_thinned_vs_20000_points";
+inline constexpr const char* historyMemory = "model/thinned_history_memory_10M_points";
 
 }  // namespace orvik::bench::names

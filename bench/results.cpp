@@ -126,6 +126,12 @@ std::vector<Budget> ComputeBudgets(const CollectingReporter& r, const std::strin
   out.push_back(info("applyRefresh of the first pass, ms", counter(r, applyFirstPass, "ms"), "ms"));
   out.push_back(
       atMost("frame, 20 000 ÷ 200 points per series", counter(r, frames, "ratio"), "×", 3));
+  out.push_back(atMost("frame, 10 M points thinned ÷ 20 000 points",
+                       counter(r, thinnedFrame, "ratio"), "×", 1.2));
+  out.push_back(atMost("thinned history of a 10 M-point series",
+                       counter(r, historyMemory, "history_kib"), "KiB", 64));
+  out.push_back(info("  the whole series, kept points included",
+                     counter(r, historyMemory, "series_kib"), "KiB"));
   out.push_back(atMost("frame, 20 000 points, smoothing and log ÷ plain",
                        counter(r, modesFrame, "ratio"), "×", 1.5));
   out.push_back(

@@ -42,14 +42,20 @@ std::optional<xWindow> autoWindow(const Model& m, int idx) {
   for (const auto& job : visibleOverlayJobs(m, metric)) {
     const chartSeriesRef s = chartSeries(m, job.JobID, metric);
     if (s.shown == nullptr) continue;
-    for (const auto& p : *s.shown) {
-      if (!std::isfinite(p.X)) continue;
+    auto widen = [&out](double lo, double hi) {
       if (!out) {
-        out = xWindow{p.X, p.X};
+        out = xWindow{lo, hi};
       } else {
-        out->min = std::min(out->min, p.X);
-        out->max = std::max(out->max, p.X);
+        out->min = std::min(out->min, lo);
+        out->max = std::max(out->max, hi);
       }
+    };
+    for (const auto& p : *s.shown) {
+      if (std::isfinite(p.X)) widen(p.X, p.X);
+    }
+    // Under no mode the chart draws the thinned past as well.
+    if (s.transformed == nullptr) {
+      if (const auto xs = s.shown->History().XSpan()) widen(xs->first, xs->second);
     }
   }
   return out;

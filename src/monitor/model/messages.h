@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "monitor/records/log_stream.h"
 #include "monitor/records/records.h"
+#include "monitor/records/series_detail.h"
 #include "tui/command.h"
 #include "tui/message.h"
 
@@ -56,8 +57,13 @@ struct settingsSavedMsg {
   std::string Note;
 };
 
-using Msg =
-    tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg, settingsSavedMsg>;
+// A stretch of a series read again for a zoomed chart.
+struct detailMsg {
+  SeriesDetail Detail;
+};
+
+using Msg = tui::Msg<tickMsg, refreshMsg, logTailMsg, logFollowMsg, notifyCommandMsg,
+                     settingsSavedMsg, detailMsg>;
 using Cmd = tui::Cmd<Msg>;
 
 }  // namespace orvik::monitor

@@ -23,6 +23,7 @@
 #include "monitor/model/retention_stamps.h"
 #include "monitor/model/view_choices_state.h"
 #include "monitor/model/warning_log_state.h"
+#include "monitor/model/zoom_detail_state.h"
 #include "monitor/records/data_access.h"
 #include "monitor/records/records.h"
 #include "monitor/series/stored_series.h"
@@ -81,6 +82,8 @@ struct Model {
   bool liveTail = true;
   chartViews views;
   chartCrosshairs crosshair;
+  // Series read again at full resolution for zoomed charts (zoom_detail.h).
+  ZoomDetail detail;
   // How charts show their series (chart_modes.h).
   ChartModes modes;
   // Chart height, the lower pane, metric order, theme (preferences.h).

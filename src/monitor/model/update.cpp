@@ -18,6 +18,7 @@
 #include "monitor/model/mouse.h"
 #include "monitor/model/retention.h"
 #include "monitor/model/warning_log.h"
+#include "monitor/model/zoom_detail.h"
 #include "monitor/series/append_capped.h"
 #include "monitor/series/series_store.h"
 #include "tui/color.h"
@@ -93,6 +94,9 @@ std::pair<Model, Cmd> updateMessage(Model m, Msg msg) {
           return {applyLogTail(std::move(m), v), Cmd{}};
         } else if constexpr (std::is_same_v<T, logFollowMsg>) {
           return {applyFollow(std::move(m), v), Cmd{}};
+        } else if constexpr (std::is_same_v<T, detailMsg>) {
+          applyDetail(m, std::move(v));
+          return {std::move(m), Cmd{}};
         } else if constexpr (std::is_same_v<T, notifyCommandMsg>) {
           if (v.Failed) {
             noteWarning(
@@ -159,6 +163,14 @@ std::pair<Model, Cmd> Update(Model m, Msg msg) {
   auto [next, cmd] = updateMessage(std::move(m), std::move(msg));
   auto out = followAfter(probe, std::move(next), std::move(cmd));
   keepScroll(out.first);
+  // A window that moved over the thinned past of a series reads it again.
+  if (!out.first.views.empty() || !out.first.detail.held.empty() ||
+      !out.first.detail.asked.empty()) {
+    if (Cmd reads = detailCmd(out.first)) {
+      out.second =
+          out.second ? Cmd::Batch({std::move(out.second), std::move(reads)}) : std::move(reads);
+    }
+  }
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "base/deadline.h"
 #include "monitor/records/log_stream.h"
 #include "monitor/records/records.h"
+#include "monitor/records/series_detail.h"
 
 namespace orvik::monitor {
 
@@ -40,6 +41,15 @@ class DataAccess {
   virtual FollowedLogs FollowLogs(const std::string& stdoutPath, const std::string& stderrPath,
                                   const LogCursor& out, const LogCursor& err,
                                   std::int64_t byteLimit, std::int64_t lineLimit) = 0;
+
+  // A stretch of a series at full resolution, under the deadline. A source
+  // that keeps no history to read again answers Unavailable.
+  virtual SeriesDetail ReadDetail(Deadline /*deadline*/, const DetailRequest& req) {
+    SeriesDetail out;
+    out.Req = req;
+    out.Unavailable = true;
+    return out;
+  }
 
  protected:
   DataAccess() = default;

@@ -15,6 +15,7 @@
 
 #include "monitor/records/records.h"
 #include "monitor/series/kept_digest.h"
+#include "monitor/series/series_history.h"
 
 namespace orvik::monitor {
 
@@ -41,8 +42,9 @@ class StoredSeries {
   // series, or one edited by hand).
   const std::shared_ptr<const KeptDigest>& Digest() const { return digest_; }
 
-  // Appends more points (oldest first) and keeps the newest cap of them; the
-  // digest is taken again, by one walk, for gapFactor. A series that would
+  // Appends more points (oldest first) and keeps the newest cap of them,
+  // folding the older ones into the history; the digest is taken again, by
+  // one walk, for gapFactor. A series that would
   // pass the cap is rebuilt at exactly the cap, so a full series carries no
   // spare capacity however often it is appended to.
   void Append(std::vector<Point>&& more, std::int64_t cap, double gapFactor);
@@ -56,11 +58,23 @@ class StoredSeries {
   operator std::vector<Point>&() { return Edit(); }  // NOLINT: drops the digest
   Point& operator[](std::size_t i) { return Edit()[i]; }
   void push_back(Point p) { Edit().push_back(std::move(p)); }
-  void clear() { Edit().clear(); }
+  void clear() {
+    Edit().clear();
+    history_ = SeriesHistory{};
+  }
+
+  // The thinned points older than Points(), oldest first; empty while the
+  // series never passed its cap.
+  const SeriesHistory& History() const { return history_; }
+  // Every point the series was given: the thinned ones and the kept ones.
+  std::int64_t TotalCount() const {
+    return history_.Count() + static_cast<std::int64_t>(points_.size());
+  }
 
  private:
   std::vector<Point> points_;
   std::shared_ptr<const KeptDigest> digest_;
+  SeriesHistory history_;
 };
 
 // The model's series, by (job, metric).

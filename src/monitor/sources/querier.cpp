@@ -217,6 +217,44 @@ FollowedLogs Querier::FollowLogs(const std::string& stdoutPath, const std::strin
           ReadLogChunk(stderrPath, err, byteLimit, lineLimit, cfg_.DBPath)};
 }
 
+SeriesDetail Querier::ReadDetail(Deadline deadline, const DetailRequest& req) {
+  SeriesDetail out;
+  out.Req = req;
+  out.Unavailable = true;
+  if (req.RowLimit <= 0 || req.LastSeq < req.FirstSeq) return out;
+  auto db = open(deadline);
+  if (!db) return out;
+  SeriesStore store = NewSeriesStore();
+  JSONDecoder decoder;
+  std::vector<Event> events;
+  const Status s = (*db)->Run(deadline, [&](SQLite::Database&) -> Status {
+    SQLite::Statement& st = (*db)->Prepared(detailEventsSQL);
+    st.reset();
+    st.bind(1, req.Key.JobID);
+    st.bind(2, static_cast<int64_t>(req.FirstSeq));
+    st.bind(3, static_cast<int64_t>(req.LastSeq));
+    st.bind(4, static_cast<int64_t>(req.RowLimit));
+    while (st.executeStep()) {
+      ColumnReader col(st);
+      Event ev = readEvent(col, decoder);
+      if (col.error()) return *col.error();
+      events.push_back(std::move(ev));
+    }
+    return Status();
+  });
+  if (!s) return out;
+  // A full read of the range reaches its last seq; one cut by the row limit
+  // stops short of it.
+  out.Complete = static_cast<std::int64_t>(events.size()) < req.RowLimit ||
+                 (!events.empty() && events.back().Seq >= req.LastSeq);
+  store.Ingest(req.Key.JobID, std::move(events), 0, 1);
+  for (Point& p : store.Points[req.Key]) {
+    if (req.MinX <= p.X && p.X <= req.MaxX) out.Points.push_back(std::move(p));
+  }
+  out.Unavailable = false;
+  return out;
+}
+
 RefreshResult Querier::refresh(Deadline deadline, const RefreshRequest& req) {
   RefreshResult res;
   auto db = open(deadline);

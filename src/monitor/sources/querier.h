@@ -46,6 +46,10 @@ class Querier final : public DataAccess {
                           const LogCursor& out, const LogCursor& err, std::int64_t byteLimit,
                           std::int64_t lineLimit) override;
 
+  // The points of a stretch of one series, read again from the job
+  // database; Unavailable when it cannot be opened or the read fails.
+  SeriesDetail ReadDetail(Deadline deadline, const DetailRequest& req) override;
+
   const Config& config() const { return cfg_; }
 
   // The steps of a pass, open to tests.

@@ -215,6 +215,16 @@ inline constexpr const char* eventsSQL =
     "data_json, " ORVIK_TEXT("", "source") ", " ORVIK_TEXT("", "created_at") " "
     "FROM events WHERE job_id = ? AND seq > ? ORDER BY seq ASC LIMIT ?";
 
+// The metric and progress rows of a job with seq in [?2, ?3], oldest first,
+// at most ?4: a range over the (job_id, seq) index, for a stretch of a
+// series read again.
+inline constexpr const char* detailEventsSQL =
+    "SELECT " ORVIK_TEXT("", "event_id") ", " ORVIK_TEXT("", "job_id") ", seq, "
+    ORVIK_TEXT("", "type") ", " ORVIK_TEXT("", "level") ", " ORVIK_TEXT("", "message") ", "
+    "data_json, " ORVIK_TEXT("", "source") ", " ORVIK_TEXT("", "created_at") " "
+    "FROM events WHERE job_id = ?1 AND seq >= ?2 AND seq <= ?3 "
+    "AND type IN ('metric', 'progress') ORDER BY seq ASC LIMIT ?4";
+
 // The newest rows of a job above seq ?2, newest first, at most ?3: a
 // backward range over the (job_id, seq) index that is empty, one probe, while
 // the job writes nothing. Every row carries its stamp (the newest ones tell a

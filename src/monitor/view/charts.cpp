@@ -15,6 +15,7 @@
 #include "monitor/series/downsample.h"
 #include "monitor/series/kept_digest.h"
 #include "monitor/view/axis_labels.h"
+#include "monitor/view/chart_history.h"
 #include "monitor/view/chart_title.h"
 #include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
@@ -206,7 +207,9 @@ std::vector<seriesPts> faintLines(chartDomainResult& dom, double minX, double ma
   for (const seriesPts& s : dom.series) {
     if (s.transformed == nullptr || s.transformed->raw.empty()) continue;
     const StoredSeries& raw = s.transformed->raw;
-    seriesPts f{s.dj, {}, nullptr, std::nullopt, nullptr, s.transformed, {}, {}};
+    seriesPts f;
+    f.dj = s.dj;
+    f.transformed = s.transformed;
     const std::shared_ptr<const KeptDigest>& kept = raw.Digest();
     if (kept != nullptr && kept->Digested() && minX <= kept->Digest().minX &&
         kept->Digest().maxX <= maxX) {
@@ -388,13 +391,13 @@ std::string drawChart(const Model& m, const chartRect& cr, const chartPlan& p,
 
   if (const auto ch = m.crosshair.find(metric); ch != m.crosshair.end()) {
     for (const seriesPts& s : dom.series) {
-      if (const Point* p = nearestIn(s, ch->second)) {
-        canvas.DrawRune(p->X, p->Y, theme.console ? "x" : "✕", markerStyle(theme));
+      if (const auto at = crosshairMark(s, ch->second)) {
+        canvas.DrawRune(at->first, at->second, theme.console ? "x" : "✕", markerStyle(theme));
       }
     }
   }
 
-  return panelBox(cr, title, canvas.View(), p.theme, footer);
+  return panelBox(cr, title, canvas.View(), p.theme, thinnedFooter(m, metric, dom, footer));
 }
 
 chartJobs chartDrawJobs(const Model& m, const std::string& metric, const slotMap& slots) {
@@ -456,7 +459,9 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
   yRange range;
   for (const drawJob& dj : draw) {
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, std::move(ref.transformed), {}, {}};
+    seriesPts s;
+    s.dj = dj;
+    s.transformed = std::move(ref.transformed);
     if (ref.shown != nullptr && !ref.shown->empty()) {
       const std::vector<Point>& points = ref.shown->Points();
       // The digest applyRefresh kept; a series assembled by hand has none
@@ -479,6 +484,10 @@ std::optional<autoDomain> autoChartDomain(const Model& m, int idx, const std::ve
           if (keepVisible(s, p)) range.add(p.Y);
         }
       }
+      // The thinned past, under no mode: the window spans it too.
+      if (s.transformed == nullptr)
+        keepWholePast(*ref.shown, s, widen,
+                      [&range](double lo, double hi) { range.merge(lo, hi); });
     }
     out.domain.series.push_back(std::move(s));
   }
@@ -496,12 +505,17 @@ chartDomainResult chartDomain(const Model& m, const std::vector<drawJob>& draw,
   yRange range;
   for (const drawJob& dj : draw) {
     chartSeriesRef ref = chartSeries(m, dj.job->JobID, metric);
-    seriesPts s{dj, {}, nullptr, std::nullopt, nullptr, ref.transformed, {}, {}};
+    seriesPts s;
+    s.dj = dj;
+    s.transformed = ref.transformed;
     if (ref.shown != nullptr) {
       s.pts.reserve(ref.shown->size());
+      const auto widen = [&range](double lo, double hi) { range.merge(lo, hi); };
+      const bool reread = keepDetail(m, ref, s, metric, minX, maxX, widen);
       for (const Point& p : *ref.shown) {
         if (minX <= p.X && p.X <= maxX && keepVisible(s, p)) range.add(p.Y);
       }
+      if (!reread) keepPast(ref, s, minX, maxX, widen);
     }
     out.series.push_back(std::move(s));
   }
@@ -539,12 +553,13 @@ tui::LineChart newChart(int w, int h, double minX, double maxX, double minY, dou
   return tui::LineChart(w, h, minX, maxX, minY, maxY, std::move(opts));
 }
 
-void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double /*minX*/,
-                      double /*maxX*/) {
+void drawSeriesPoints(const Model& m, tui::LineChart& c, const seriesPts& s, double minX,
+                      double maxX) {
   const std::size_t n = s.size();
-  if (n == 0) return;
+  if (n == 0 && s.buckets.empty()) return;
   const bool selected = s.dj.job->JobID == m.selectedJobID();
   const tui::Style style = slotStyle(s.dj.slot, themeOf(m)).Bold(selected);
+  drawHistory(m, c, s, minX, maxX, style);
   const int graphW = c.GraphWidth();
   const std::vector<std::size_t> starts = startsOf(m, s);
   std::vector<const Point*> seg;

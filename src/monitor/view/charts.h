@@ -18,6 +18,7 @@
 #include "monitor/model/model.h"
 #include "monitor/records/records.h"
 #include "monitor/series/downsample.h"
+#include "monitor/series/series_history.h"
 #include "monitor/view/palettes.h"
 #include "tui/line_chart.h"
 #include "tui/style.h"
@@ -61,6 +62,12 @@ struct seriesPts {
     double lastY = 0;
   };
   std::vector<stop> stops;
+  // The buckets of the series' thinned past that the window shows, oldest
+  // first; only while no mode transforms the series.
+  std::vector<const HistoryBucket*> buckets;
+  // Whether the first visible point is the first kept one, so the line
+  // runs on from the last bucket into it.
+  bool joinsKept = false;
 
   // The finite visible points.
   std::size_t size() const { return all != nullptr ? all->size() : pts.size(); }

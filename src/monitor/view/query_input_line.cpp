@@ -27,7 +27,11 @@ std::string queryInputLine(std::string_view query, bool open, int innerW) {
   if (innerW <= 0) return "";
   // The query holds printable characters only; safeText is the second
   // guard between typed text and the terminal.
-  std::string text = "/" + safeText(query);
+  // Built in two steps: GCC 12 at -O3 takes "/" + a temporary for an
+  // overlapping copy (-Wrestrict), a false positive that fails a Release
+  // build with warnings as errors.
+  std::string text = "/";
+  text += safeText(query);
   if (open) text += "█";
   text = keepEnd(text, innerW);
   const tui::Style style = open ? tui::Style().Bold() : tui::Style().Faint();

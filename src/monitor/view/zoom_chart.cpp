@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "monitor/model/palette.h"
 #include "monitor/view/axis_labels.h"
+#include "monitor/view/chart_history.h"
 #include "monitor/view/chart_title.h"
 #include "monitor/view/charts.h"
 #include "monitor/view/compact_fmt.h"
@@ -51,39 +53,62 @@ using xFormat = std::function<std::string(double)>;
 std::vector<std::string> rowCells(const Model& m, const drawJob& dj, const seriesPts* s,
                                   std::optional<double> crosshair, const xFormat& xText) {
   std::vector<std::string> out = {"●" + fitText(DisplayName(*dj.job), jobColumnMaxW - 1)};
-  if (s == nullptr || s->latest() == nullptr) {
+  if (s == nullptr || (s->latest() == nullptr && s->buckets.empty())) {
     out.insert(out.end(), {noValue, noValue, noValue, "0"});
     return out;
   }
   // The crosshair marks drawn points only; with none drawn it is the latest.
+  // Over the thinned past it names the bucket it falls on.
   const Point* at = crosshair ? nearestIn(*s, *crosshair) : nullptr;
+  const HistoryBucket* bucket = crosshair ? bucketAt(*s, *crosshair, at) : nullptr;
   if (at == nullptr) at = s->latest();
-  const pointValue v = valueOf(*s, *at);
-  out.push_back(readoutText(m, v.raw, v.smoothed));
+  if (at == nullptr && bucket == nullptr) bucket = s->buckets.back();
+  if (bucket != nullptr) {
+    out.push_back(bucketReadout(*bucket, xText));
+  } else {
+    const pointValue v = valueOf(*s, *at);
+    out.push_back(readoutText(m, v.raw, v.smoothed));
+  }
 
-  const Point* lo = nullptr;
-  const Point* hi = nullptr;
+  // The extremes and the count are the whole visible run's: its thinned
+  // past first, so that of equal values the earliest is named.
+  std::optional<double> loX;
+  std::optional<double> hiX;
   double loV = 0;
   double hiV = 0;
+  std::int64_t count = 0;
+  for (const HistoryBucket* b : s->buckets) {
+    count += b->count;
+    if (!b->finite()) continue;
+    if (!loX || b->minY < loV) {
+      loX = b->minX;
+      loV = b->minY;
+    }
+    if (!hiX || b->maxY > hiV) {
+      hiX = b->maxX;
+      hiV = b->maxY;
+    }
+  }
   for (std::size_t i = 0; i < s->size(); ++i) {
     const Point& p = s->at(i);
     const double raw = valueOf(*s, p).raw;
     if (!std::isfinite(raw)) continue;
-    if (lo == nullptr || raw < loV) {
-      lo = &p;
+    if (!loX || raw < loV) {
+      loX = p.X;
       loV = raw;
     }
-    if (hi == nullptr || raw > hiV) {
-      hi = &p;
+    if (!hiX || raw > hiV) {
+      hiX = p.X;
       hiV = raw;
     }
   }
-  auto extreme = [&](const Point* p, double value) {
-    return p == nullptr ? std::string(noValue) : compactFmt(value) + " at " + xText(p->X);
+  auto extreme = [&](const std::optional<double>& x, double value) {
+    return !x ? std::string(noValue) : compactFmt(value) + " at " + xText(*x);
   };
-  out.push_back(extreme(lo, loV));
-  out.push_back(extreme(hi, hiV));
-  out.push_back(fmt::format("{}", s->size() + s->nonFinite.size()));
+  out.push_back(extreme(loX, loV));
+  out.push_back(extreme(hiX, hiV));
+  count += static_cast<std::int64_t>(s->size() + s->nonFinite.size());
+  out.push_back(fmt::format("{}", count));
   return out;
 }
 
