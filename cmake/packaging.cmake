@@ -64,6 +64,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The runtime Depends come from the libraries the binary links, through
 # dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Remote homes are reached through the system's ssh client; local ones need
+# nothing more.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "openssh-client")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
 # A source archive (the package_source target) leaves out the build
 # directories and Git's data.

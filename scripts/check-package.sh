@@ -25,6 +25,7 @@ depends=$(field Depends)
 for lib in libc6 libstdc++6 libsqlite3-0 libsimdjson libfmt libutf8proc libtinfo6; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: '$depends'"
 done
+[[ $(field Recommends) == *openssh-client* ]] || fail "Recommends lacks openssh-client"
 
 # Contents: the program and its documents, nothing of the demo or the tests.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
