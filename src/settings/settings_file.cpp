@@ -151,8 +151,9 @@ void readTable(const toml::table& t, const std::vector<KeyRule>& rules, std::str
       }
       continue;
     }
+    const std::string_view keyName = key.str();
     const auto rule = std::find_if(rules.begin(), rules.end(),
-                                   [&](const KeyRule& r) { return r.key == key.str(); });
+                                   [keyName](const KeyRule& r) { return r.key == keyName; });
     if (rule == rules.end()) {
       tell(node, name, "unknown key, ignored");
     } else if (Complaint c = rule->read(node, out.prefs)) {

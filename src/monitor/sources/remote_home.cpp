@@ -233,8 +233,8 @@ RefreshResult RemoteHome::Refresh(Deadline deadline, const RefreshRequest& req) 
   SeriesStore store = NewSeriesStore();
   for (auto& [jobID, events] : pass.Events) {
     if (std::find(req.Targets.begin(), req.Targets.end(), jobID) == req.Targets.end()) continue;
-    std::erase_if(events, [&](const Event& ev) {
-      const auto last = req.LastSeq.find(jobID);
+    const auto last = req.LastSeq.find(jobID);
+    std::erase_if(events, [&req, last](const Event& ev) {
       return last != req.LastSeq.end() && ev.Seq <= last->second;
     });
     if (!events.empty()) {

@@ -1,6 +1,7 @@
 // The records of the protocol one by one: a job, an event, a warning, a log
 // cursor and a chunk of a followed log.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>

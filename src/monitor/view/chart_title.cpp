@@ -10,6 +10,7 @@
 #include "monitor/model/chart_modes.h"
 #include "monitor/model/job_filter.h"
 #include "monitor/model/palette.h"
+#include "monitor/view/colors.h"
 #include "monitor/view/compact_fmt.h"
 #include "monitor/view/text.h"
 #include "monitor/view/value_text.h"
