@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/quote.h"
@@ -82,14 +83,6 @@ int Main(int argc, char** argv) {
   }
   if (arg1 == "monitor") {
     const std::vector<std::string> given = homeArgs(argc, argv);
-    auto home = CanonicalHome();
-    if (given.empty()) {
-      if (!home.ok()) {
-        writeAll(stderr, home.error().message() + "\n");
-        return 1;
-      }
-      return runMonitor(*home);
-    }
     const Result<std::string> cwd = Environment::Process().cwd();
     std::vector<monitor::HomeSpec> specs;
     for (const std::string& g : given) {
@@ -100,7 +93,7 @@ int Main(int argc, char** argv) {
       }
       specs.push_back(std::move(*spec));
     }
-    return runMonitorHomes(specs, home.ok() ? *home : "", sshSettings());
+    return runMonitor(std::move(specs), sshSettings());
   }
   if (arg1 == "serve-home") {
     return runServeHome(std::vector<std::string>(argv + 2, argv + argc), sshSettings());

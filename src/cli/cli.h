@@ -12,11 +12,10 @@ namespace orvik::cli {
 // Runs the program for the given arguments and returns the process exit code.
 int Main(int argc, char** argv);
 
-// Runs the monitor over the state home until the user quits; 0 or 1.
-int runMonitor(const std::string& home);
-// The same over the homes of `--home` arguments (not empty).
-int runMonitorHomes(const std::vector<monitor::HomeSpec>& homes, const std::string& fallbackHome,
-                    const monitor::SshSettings& ssh);
+// Runs the monitor until the user quits; 0 or 1. It watches the homes of
+// the `--home` arguments, else those of the settings file, else the state
+// home.
+int runMonitor(std::vector<monitor::HomeSpec> homes, const monitor::SshSettings& ssh);
 
 // The serving mode and its snapshot (serve_home.cpp); args follow the
 // subcommand.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/file_settings_store.h"
@@ -37,25 +38,33 @@ class CloseOnExit {
   std::function<void()> close_;
 };
 
-// The preferences of the settings file, each problem with it told on
-// standard error before the screen starts; the file's path, when there is
-// one, is where "S" saves.
-Preferences loadPreferences(std::string* path) {
+// The settings file as read; its path, when there is one, is where "S"
+// saves.
+struct SettingsRead {
+  settings::LoadedSettings loaded;
+  std::string path;
+};
+
+SettingsRead readSettings() {
+  SettingsRead out;
   auto where = settings::SettingsPath();
-  if (!where.ok()) return Preferences{};
-  *path = *where;
-  settings::LoadedSettings loaded = settings::LoadSettings(*where);
-  for (const std::string& problem : loaded.problems) {
-    const std::string line = "orvik: " + problem + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  }
-  std::fflush(stderr);
-  return loaded.prefs;
+  if (!where.ok()) return out;
+  out.path = *where;
+  out.loaded = settings::LoadSettings(*where);
+  return out;
 }
 
-int run(const Config& cfg, std::shared_ptr<monitor::DataAccess> data) {
-  std::string settingsPath;
-  const Preferences prefs = loadPreferences(&settingsPath);
+void tell(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Each problem with the settings file is told on standard error before the
+// screen starts.
+int run(const Config& cfg, std::shared_ptr<monitor::DataAccess> data, const SettingsRead& read) {
+  for (const std::string& problem : read.loaded.problems) tell("orvik: " + problem + "\n");
+  const std::string& settingsPath = read.path;
+  const Preferences& prefs = read.loaded.prefs;
 
   monitor::Model model = monitor::New(cfg, std::move(data));
   monitor::applyPreferences(model, prefs);
@@ -76,9 +85,7 @@ int run(const Config& cfg, std::shared_ptr<monitor::DataAccess> data) {
   ProgramModel program{std::move(model)};
   auto finished = tui::RunProgram(std::move(program));
   if (!finished.ok()) {
-    const std::string line = "orvik monitor: " + finished.error().message() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    tell("orvik monitor: " + finished.error().message() + "\n");
     return 1;
   }
   return 0;
@@ -86,18 +93,33 @@ int run(const Config& cfg, std::shared_ptr<monitor::DataAccess> data) {
 
 }  // namespace
 
-int runMonitor(const std::string& home) {
-  const Config cfg = DefaultConfig(home);
-  std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
-  CloseOnExit closer([q] { q->Close(); });
-  return run(cfg, q);
-}
-
-int runMonitorHomes(const std::vector<monitor::HomeSpec>& homes, const std::string& fallbackHome,
-                    const monitor::SshSettings& ssh) {
-  monitor::OpenedHomes opened = monitor::OpenHomes(homes, fallbackHome, ssh);
+int runMonitor(std::vector<monitor::HomeSpec> homes, const monitor::SshSettings& ssh) {
+  const SettingsRead read = readSettings();
+  // The command line's homes win; the file's stand in when it names none.
+  if (homes.empty()) {
+    const Result<std::string> cwd = Environment::Process().cwd();
+    for (const std::string& h : read.loaded.prefs.homes) {
+      // Checked when the file was read, so only where a relative one leads
+      // is left to settle.
+      if (auto spec = monitor::ParseHomeSpec(h, cwd.ok() ? *cwd : "/")) {
+        homes.push_back(std::move(*spec));
+      }
+    }
+  }
+  const Result<std::string> home = CanonicalHome();
+  if (homes.empty()) {
+    if (!home.ok()) {
+      tell(home.error().message() + "\n");
+      return 1;
+    }
+    const Config cfg = DefaultConfig(*home);
+    std::shared_ptr<monitor::Querier> q = monitor::NewQuerier(cfg);
+    CloseOnExit closer([q] { q->Close(); });
+    return run(cfg, q, read);
+  }
+  monitor::OpenedHomes opened = monitor::OpenHomes(homes, home.ok() ? *home : "", ssh);
   CloseOnExit closer(opened.Close);
-  return run(opened.Settings, opened.Data);
+  return run(opened.Settings, opened.Data, read);
 }
 
 }  // namespace orvik::cli

@@ -37,6 +37,9 @@ struct Preferences {
   bool bell = false;
   // Run on each signal of the bell when ORVIK_NOTIFY_COMMAND is not set.
   std::string notifyCommand;
+  // The homes watched when no `--home` is given, each as `--home` takes it;
+  // none means the one state home.
+  std::vector<std::string> homes;
 
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };

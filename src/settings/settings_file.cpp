@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/quote.h"
+#include "config/home_spec.h"
 #include "settings/settings_schema.h"
 
 namespace orvik::settings {
@@ -132,6 +133,34 @@ struct lineProblem {
   std::string text;
 };
 
+// The homes to watch, each as `--home` takes it. One that is not is told at
+// its own line and left out, so that one bad home does not cost the rest.
+template <class Tell>
+void readHomes(const toml::node& n, const std::string& name, std::vector<std::string>& out,
+               const Tell& tell) {
+  const auto* a = n.as_array();
+  if (a == nullptr) {
+    tell(n, name, "expected a list of homes; the default is used");
+    return;
+  }
+  std::vector<std::string> homes;
+  for (const toml::node& e : *a) {
+    const auto* s = e.as_string();
+    if (s == nullptr) {
+      tell(e, name, "expected a home as a string; that entry is ignored");
+      continue;
+    }
+    // The syntax alone is checked here; where a relative path leads is
+    // settled when the homes are opened.
+    if (auto spec = ParseHomeSpec(s->get(), "/", "home"); !spec) {
+      tell(e, name, spec.error().message() + "; that entry is ignored");
+      continue;
+    }
+    homes.push_back(s->get());
+  }
+  out = std::move(homes);
+}
+
 // Reads the keys of one table by its rules into out.prefs; prefix names the
 // table in the messages ("charts.").
 void readTable(const toml::table& t, const std::vector<KeyRule>& rules, std::string_view prefix,
@@ -143,6 +172,10 @@ void readTable(const toml::table& t, const std::vector<KeyRule>& rules, std::str
   };
   for (const auto& [key, node] : t) {
     const std::string name = std::string(prefix) + std::string(key.str());
+    if (prefix.empty() && key.str() == homesKey) {
+      readHomes(node, name, out.prefs.homes, tell);
+      continue;
+    }
     if (prefix.empty() && key.str() == chartsTable) {
       if (const auto* charts = node.as_table()) {
         readTable(*charts, chartRules(), std::string(chartsTable) + ".", path, out, problems);

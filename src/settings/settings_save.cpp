@@ -106,6 +106,9 @@ std::string FormatSettings(const Preferences& p) {
   top.insert("lower_pane", p.lowerPane);
   top.insert("bell", p.bell);
   top.insert("notify_command", p.notifyCommand);
+  // Written only when the file had homes: a file without them keeps
+  // following the state home the monitor resolves.
+  if (!p.homes.empty()) top.insert(homesKey, namesArray(p.homes));
   top.insert(chartsTable, std::move(charts));
 
   std::ostringstream out;

@@ -13,6 +13,9 @@ inline constexpr std::array<std::string_view, 3> xAxisNames = {"step", "time", "
 // The running-average weight of each smoothing level.
 inline constexpr std::array<double, 3> smoothingValues = {0, 0.6, 0.9};
 
+// The top-level list of homes to watch.
+inline constexpr std::string_view homesKey = "homes";
+
 // The table that holds the charts' keys.
 inline constexpr std::string_view chartsTable = "charts";
 

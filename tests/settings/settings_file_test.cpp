@@ -112,6 +112,56 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NotToml", "theme = \"dark\"\nbell = \n", ""}),
     [](const auto& info) { return info.param.name; });
 
+struct HomesCase {
+  std::string name;
+  std::string text;
+  std::vector<std::string> problems;
+  std::vector<std::string> homes;
+};
+
+class ParseSettingsHomes : public ::testing::TestWithParam<HomesCase> {};
+
+// A home the command line would refuse is told at its own line and left
+// out; the other homes and keys stand.
+TEST_P(ParseSettingsHomes, KeepsTheGoodEntries) {
+  const HomesCase& c = GetParam();
+  const LoadedSettings got = ParseSettings(c.text, kPath);
+  EXPECT_EQ(got.problems, c.problems);
+  EXPECT_EQ(got.prefs.homes, c.homes);
+  EXPECT_TRUE(got.prefs.bell) << "the good key was dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseSettingsHomes,
+    ::testing::Values(
+        HomesCase{"LocalAndRemote",
+                  "bell = true\nhomes = [\"/data/a\", \"runs/b\", \"me@gpu1:/srv/h\", \"gpu2:\"]\n",
+                  {},
+                  {"/data/a", "runs/b", "me@gpu1:/srv/h", "gpu2:"}},
+        HomesCase{"NotAList",
+                  "bell = true\nhomes = \"/data/a\"\n",
+                  {"/cfg/config.toml:2: \"homes\": expected a list of homes; the default is used"},
+                  {}},
+        HomesCase{"EntryNotAString",
+                  "bell = true\nhomes = [\n  \"/data/a\",\n  7,\n  \"/data/b\",\n]\n",
+                  {"/cfg/config.toml:4: \"homes\": expected a home as a string; that entry is "
+                   "ignored"},
+                  {"/data/a", "/data/b"}},
+        HomesCase{
+            "HostLikeAnSshOption",
+            "bell = true\nhomes = [\"/data/a\",\n  \"-oProxyCommand=sh:/p\", \"-l@gpu1:/p\"]\n",
+            {"/cfg/config.toml:3: \"homes\": home \"-oProxyCommand=sh:/p\": not a host name "
+             "ssh can be given; that entry is ignored",
+             "/cfg/config.toml:3: \"homes\": home \"-l@gpu1:/p\": not a host name ssh can "
+             "be given; that entry is ignored"},
+            {"/data/a"}},
+        HomesCase{"EmptyEntry",
+                  "bell = true\nhomes = [\"\", \"/data/a\"]\n",
+                  {"/cfg/config.toml:2: \"homes\": home needs a directory or [user@]host:/path; "
+                   "that entry is ignored"},
+                  {"/data/a"}}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(LoadSettings, AMissingFileIsNoProblem) {
   orvik::testing::TempDir dir("orvik-settings");
   const LoadedSettings got = LoadSettings(dir.Join("none/config.toml"));

@@ -28,6 +28,7 @@ Preferences everythingSet() {
   p.xAxis = XAxisChoice::SinceStart;
   p.bell = true;
   p.notifyCommand = "/usr/bin/notify 'job'";
+  p.homes = {"/data/a", "me@gpu1:/srv/it's"};
   return p;
 }
 
@@ -56,6 +57,15 @@ TEST(FormatSettings, ReadsBackAsWritten) {
     EXPECT_TRUE(back.problems.empty()) << back.problems.front();
     EXPECT_EQ(back.prefs, p);
   }
+}
+
+// A file without homes stays without them: it keeps following the state
+// home the monitor resolves.
+TEST(FormatSettings, WritesHomesOnlyWhenThereAreSome) {
+  EXPECT_EQ(FormatSettings(Preferences{}).find("homes"), std::string::npos)
+      << FormatSettings(Preferences{});
+  EXPECT_NE(FormatSettings(everythingSet()).find("homes = ["), std::string::npos)
+      << FormatSettings(everythingSet());
 }
 
 TEST(SaveSettings, MakesTheDirectoryAndLeavesOnlyTheFile) {

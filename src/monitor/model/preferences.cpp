@@ -28,6 +28,7 @@ void applyPreferences(Model& m, const Preferences& prefs) {
   m.choices.metrics.hidden = prefs.hiddenMetrics;
   m.choices.metrics.progressLast = prefs.progressLast;
   m.choices.notifyCommand = prefs.notifyCommand;
+  m.choices.homes = prefs.homes;
   m.modes.smoothing = clamp(prefs.smoothing, 0, smoothingLevels - 1);
   m.modes.axis =
       static_cast<chartAxis>(clamp(static_cast<int>(prefs.xAxis), 0, chartAxisCount - 1));
@@ -49,6 +50,7 @@ Preferences preferencesOf(const Model& m) {
   p.xAxis = static_cast<XAxisChoice>(m.modes.axis);
   p.bell = m.bell.on;
   p.notifyCommand = m.choices.notifyCommand;
+  p.homes = m.choices.homes;
   return p;
 }
 

@@ -33,6 +33,8 @@ struct ViewChoices {
   // The settings file's notification command, kept to be saved back as it
   // was read.
   std::string notifyCommand;
+  // The settings file's homes, likewise: never those of the command line.
+  std::vector<std::string> homes;
   // Where "S" saves; null when there is no settings file to save to.
   std::shared_ptr<SettingsStore> store;
   // What the last save came to, shown in the status bar until the next key.

@@ -31,6 +31,7 @@ Preferences everythingSet() {
   p.xAxis = XAxisChoice::Clock;
   p.bell = true;
   p.notifyCommand = "notify";
+  p.homes = {"/data/a", "gpu1:/srv/h"};
   return p;
 }
 
