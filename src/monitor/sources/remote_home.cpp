@@ -116,8 +116,10 @@ bool RemoteHome::connect(std::unique_lock<std::mutex>& lock) {
     return false;
   }
   link_ = std::move(*started);
-  // A child that cannot take the greeting is ending; its end says why.
-  if (!link_->Send(wire::encodeHello(wire::Hello{wire::protocolVersion, Version}))) link_->Kill();
+  // A child that cannot take the greeting is ending; its end says why, once
+  // the lines it wrote before it (a greeting of another protocol, say) are
+  // read. The request that follows fails the same way and is waited for.
+  link_->Send(wire::encodeHello(wire::Hello{wire::protocolVersion, Version}));
   return true;
 }
 
@@ -201,8 +203,12 @@ std::optional<wire::Reply> RemoteHome::call(wire::Request req, Deadline deadline
   const std::uint64_t gen = gen_;
   req.ID = nextID_++;
   waiting_.insert(req.ID);
-  if (!link_->Send(wire::encodeRequest(req))) link_->Kill();
+  // A child that takes no more requests is ending: killed now, the lines it
+  // wrote before would go unread, and they may say why. Its end is waited
+  // for instead, and a child that lingers is killed at the deadline.
+  const bool sent = link_->Send(wire::encodeRequest(req));
   cv_.wait_until(lock, deadline, [&] { return replies_.contains(req.ID) || gen != gen_; });
+  if (!sent && gen == gen_ && link_) link_->Kill();
   waiting_.erase(req.ID);
   const auto it = replies_.find(req.ID);
   if (it == replies_.end()) {
