@@ -14,6 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Generous: a pass over local homes returns as soon as it is done; the
+// deadline only bounds a machine that is very busy.
+constexpr auto patience = 30s;
+
 class FakeHome final : public DataAccess {
  public:
   RefreshResult next;
@@ -71,7 +75,7 @@ TEST(Fleet, KeysJobsByHomeAndSplitsTheRequest) {
   RefreshRequest req;
   req.Targets = {"box/b", "gpu1/a", "nohome/x", "plain"};
   req.LastSeq = {{"gpu1/a", 2}, {"box/b", 9}};
-  const RefreshResult r = h.fleet.Refresh(std::chrono::steady_clock::now() + 1s, req);
+  const RefreshResult r = h.fleet.Refresh(std::chrono::steady_clock::now() + patience, req);
 
   EXPECT_EQ(h.local->asked.Targets, std::vector<std::string>{"b"});
   EXPECT_EQ(h.local->asked.LastSeq, (SeqMap{{"b", 9}}));
@@ -98,13 +102,13 @@ TEST(Fleet, AHomeThatDoesNotAnswerKeepsItsJobsAndIsNamed) {
   Homes h;
   h.local->next = listing({"a"});
   h.remote->next = listing({"r"});
-  (void)h.fleet.Refresh(std::chrono::steady_clock::now() + 1s, {});
+  (void)h.fleet.Refresh(std::chrono::steady_clock::now() + patience, {});
 
   h.remote->next = RefreshResult{};
   h.remote->next.Stale = true;
   h.remote->problem = "gpu1: unreachable (Connection refused)";
   h.local->next = listing({"a", "b"});
-  const RefreshResult r = h.fleet.Refresh(std::chrono::steady_clock::now() + 1s, {});
+  const RefreshResult r = h.fleet.Refresh(std::chrono::steady_clock::now() + patience, {});
   std::vector<std::string> ids;
   for (const JobSummary& j : r.Jobs) ids.push_back(j.JobID);
   EXPECT_EQ(ids, (std::vector<std::string>{"box/a", "box/b", "gpu1/r"}));
@@ -114,7 +118,7 @@ TEST(Fleet, AHomeThatDoesNotAnswerKeepsItsJobsAndIsNamed) {
 
   // Without a reason of its own, a stale pass is named as one.
   h.remote->problem = "";
-  const RefreshResult again = h.fleet.Refresh(std::chrono::steady_clock::now() + 1s, {});
+  const RefreshResult again = h.fleet.Refresh(std::chrono::steady_clock::now() + patience, {});
   EXPECT_EQ(again.Homes[1].Problem, "gpu1: stale");
 }
 
@@ -135,7 +139,7 @@ TEST(Fleet, OneHomeKeepsItsIdsAndNamesItsProblem) {
   remote->next = listing({"a"});
   remote->problem = "gpu1: slow, no answer in time";
   Fleet fleet({FleetHome{"gpu1", remote, std::nullopt, [remote] { return remote->problem; }}});
-  const RefreshResult r = fleet.Refresh(std::chrono::steady_clock::now() + 1s, {});
+  const RefreshResult r = fleet.Refresh(std::chrono::steady_clock::now() + patience, {});
   ASSERT_EQ(r.Jobs.size(), 1u);
   EXPECT_EQ(r.Jobs[0].JobID, "a");
   EXPECT_EQ(r.Jobs[0].Home, "");
